@@ -1,0 +1,19 @@
+# Compiler settings shared by every target of the project.
+
+set(SFX_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
+                 -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Woverloaded-virtual
+                 -Wformat=2 -Wimplicit-fallthrough)
+
+if(SFX_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Applies the project's warnings to one of its own targets (third-party code
+# is never compiled here, so this covers everything we build).
+function(sfx_target_defaults target)
+  target_compile_options(${target} PRIVATE ${SFX_WARNINGS})
+  if(SFX_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
