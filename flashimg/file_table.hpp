@@ -1,0 +1,38 @@
+#pragma once
+// What the first half of a run hands to the image writer: one record per
+// file that enters the image, in list order, and the names behind one
+// another in the layout of the image's filename header. Fixed-size, so a
+// run allocates nothing.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+inline constexpr std::size_t kMaxFiles = 64;
+inline constexpr std::size_t kMaxNameLength = 250;
+inline constexpr std::size_t kResponseNameSize = 255;
+inline constexpr std::size_t kFilenameHeaderSize = 16320;
+
+struct CFileRecord
+{
+    std::array<char, kResponseNameSize> m_szResponseName{};
+    std::uint32_t m_nLength = 0;          // header plus file bytes
+    std::array<char, 4> m_achTypeCode{};
+};
+
+struct CFileTable
+{
+    std::uint16_t m_nCount = 0;
+    std::uint32_t m_nTotal = 0;           // sum of all response lengths
+    std::array<CFileRecord, kMaxFiles> m_records{};
+    // A zero byte, then each name followed by a zero byte; zero-filled beyond.
+    std::array<unsigned char, kFilenameHeaderSize> m_abNames{};
+    // Bytes up to, not including, the zero byte that ends the last name.
+    std::size_t m_nNamesLength = 0;
+
+    void clear();
+    // Counts a file whose response file is complete. The caller keeps the
+    // count below kMaxFiles and the name within kMaxNameLength.
+    void add(const char* pszName, const char* pszResponseName, std::uint32_t nLength,
+             const std::array<char, 4>& achTypeCode);
+};

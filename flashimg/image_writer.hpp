@@ -1,0 +1,29 @@
+#pragma once
+// The second half of a run: the flash image. Layout, all numbers big-endian:
+//   0   "KTZ1"
+//   4   image size
+//   8   file count n
+//   12  file table offset, 16 + L
+//   16  filename header of L bytes (L = the names' length T rounded up to 4)
+//   16+L        n entries: response offset, response length, type code
+//   16+L+12n    the responses, back to back
+
+#include "file_table.hpp"
+
+#include <cstdint>
+#include <cstdio>
+
+inline constexpr std::size_t kImageHeaderSize = 16;
+inline constexpr std::size_t kFileEntrySize = 12;
+
+// L: the smallest multiple of 4 not less than nNamesLength.
+std::uint32_t filename_header_length(std::size_t nNamesLength);
+
+// Stores nValue most significant byte first, whatever the machine's order.
+void put_big_endian(unsigned char* pbOut, std::uint32_t nValue);
+
+// Writes the image of table to image and copies every response file into it.
+// Returns false after printing the reason when there is no file, a response
+// file cannot be reopened or no longer has its recorded length, or a write
+// fails; the image then does not match its header and must be discarded.
+bool write_image(const CFileTable& table, std::FILE* image, const char* pszImageName, std::FILE* console);
