@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ResourceContainer.h"
+#include "ScopedOverride.h"
+
+// Where the program's embedded blocks ("PROJECT", "LICENSE", "PWDTEST",
+// "ARCHIVE") come from: on Linux the container appended to the program's own
+// executable, mapped read-only. Tests install an in-memory source instead.
+class IResourceSource {
+public:
+    virtual ~IResourceSource() = default;
+
+    // The bytes of the named block, valid for the life of the source; an empty
+    // span when the block is missing or empty.
+    [[nodiscard]] virtual std::span<const std::uint8_t> Find(std::string_view name) const = 0;
+};
+
+// The resource source that the core uses; the program's own executable
+// unless replaced.
+IResourceSource& GetResourceSource();
+// Installs a replacement (nullptr: the program's own) and returns the previous one.
+IResourceSource* SetResourceSource(IResourceSource* replacement);
+
+using CScopedResourceSource = CScopedOverride<IResourceSource, &SetResourceSource>;
+
+// The blocks of a container held in a byte span that outlives the source.
+class CContainerResourceSource : public IResourceSource {
+public:
+    explicit CContainerResourceSource(std::span<const std::uint8_t> image) : m_container(image) {}
+
+    [[nodiscard]] std::span<const std::uint8_t> Find(std::string_view name) const override {
+        return m_container.Find(name);
+    }
+
+private:
+    CResourceContainer m_container;
+};
+
+// Named blocks held in memory, for tests and tools. The source owns copies.
+class CMemoryResourceSource : public IResourceSource {
+public:
+    void Set(std::string_view name, std::span<const std::uint8_t> bytes);
+    void Set(std::string_view name, std::string_view text);
+    void Remove(std::string_view name);
+
+    [[nodiscard]] std::span<const std::uint8_t> Find(std::string_view name) const override;
+
+private:
+    std::map<std::string, std::vector<std::uint8_t>, std::less<>> m_blocks;
+};

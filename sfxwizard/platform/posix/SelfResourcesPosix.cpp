@@ -1,0 +1,35 @@
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "ResourceSource.h"
+#include "SystemServices.h"
+
+namespace {
+// The program's own executable, mapped read-only once and kept mapped for
+// the life of the process, so the blocks are read in place.
+std::span<const std::uint8_t> MapOwnExecutable() {
+    const int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return {};
+    }
+    struct stat status {};
+    void* address = MAP_FAILED;
+    std::size_t size = 0;
+    if (fstat(fd, &status) == 0 && status.st_size > 0) {
+        size = static_cast<std::size_t>(status.st_size);
+        address = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    }
+    close(fd);
+    if (address == MAP_FAILED) {
+        return {};
+    }
+    return {static_cast<const std::uint8_t*>(address), size};
+}
+}  // namespace
+
+IResourceSource& SystemResourceSource() {
+    static CContainerResourceSource source(MapOwnExecutable());
+    return source;
+}
