@@ -1,0 +1,244 @@
+#include "AesCipher.h"
+
+#include <array>
+#include <cstddef>
+
+#include "SecureZero.h"
+
+// The decryption follows the equivalent inverse cipher of FIPS-197 (section
+// 5.3.5): with InvMixColumns folded into the decryption round keys, one round
+// is four lookups per column in tables that combine the inverse S-box with
+// InvMixColumns. All tables are computed from the field arithmetic at compile
+// time, so their values follow from the standard by construction.
+
+namespace {
+
+using Word = std::uint32_t;
+using ByteTable = std::array<std::uint8_t, 256>;
+using WordTable = std::array<Word, 256>;
+
+// Multiplication in GF(2^8) modulo the AES polynomial x^8 + x^4 + x^3 + x + 1.
+constexpr std::uint8_t FieldMultiply(std::uint8_t a, std::uint8_t b) {
+    unsigned product = 0;
+    unsigned x = a;
+    for (unsigned y = b; y != 0; y >>= 1) {
+        if ((y & 1u) != 0) {
+            product ^= x;
+        }
+        x <<= 1;
+        if ((x & 0x100u) != 0) {
+            x ^= 0x11Bu;
+        }
+    }
+    return static_cast<std::uint8_t>(product);
+}
+
+// The multiplicative inverse as x^254; 0 maps to 0.
+constexpr std::uint8_t FieldInverse(std::uint8_t x) {
+    std::uint8_t result = 1;
+    std::uint8_t power = x;
+    for (unsigned exponent = 254; exponent != 0; exponent >>= 1) {
+        if ((exponent & 1u) != 0) {
+            result = FieldMultiply(result, power);
+        }
+        power = FieldMultiply(power, power);
+    }
+    return x == 0 ? std::uint8_t{0} : result;
+}
+
+constexpr std::uint8_t RotateByteLeft(std::uint8_t x, unsigned n) {
+    return static_cast<std::uint8_t>((x << n) | (x >> (8 - n)));
+}
+
+constexpr ByteTable MakeSBox() {
+    ByteTable box{};
+    for (unsigned i = 0; i < 256; ++i) {
+        const std::uint8_t b = FieldInverse(static_cast<std::uint8_t>(i));
+        box[i] = static_cast<std::uint8_t>(b ^ RotateByteLeft(b, 1) ^ RotateByteLeft(b, 2) ^ RotateByteLeft(b, 3) ^
+                                           RotateByteLeft(b, 4) ^ 0x63u);
+    }
+    return box;
+}
+
+constexpr ByteTable MakeInverseSBox(const ByteTable& box) {
+    ByteTable inverse{};
+    for (unsigned i = 0; i < 256; ++i) {
+        inverse[box[i]] = static_cast<std::uint8_t>(i);
+    }
+    return inverse;
+}
+
+constexpr Word MakeWord(unsigned b0, unsigned b1, unsigned b2, unsigned b3) {
+    return (Word{b0} << 24) | (Word{b1} << 16) | (Word{b2} << 8) | Word{b3};
+}
+
+constexpr Word RotateWordRight(Word w, unsigned n) { return (w >> n) | (w << (32 - n)); }
+
+// kInverseRoundTables[k][x] is the InvMixColumns column of the inverse S-box
+// value of x placed in row k, rotated accordingly.
+constexpr std::array<WordTable, 4> MakeInverseRoundTables(const ByteTable& inverseBox) {
+    std::array<WordTable, 4> tables{};
+    for (unsigned i = 0; i < 256; ++i) {
+        const std::uint8_t s = inverseBox[i];
+        const Word column = MakeWord(FieldMultiply(s, 0x0E), FieldMultiply(s, 0x09), FieldMultiply(s, 0x0D),
+                                     FieldMultiply(s, 0x0B));
+        for (unsigned k = 0; k < 4; ++k) {
+            tables[k][i] = k == 0 ? column : RotateWordRight(column, 8 * k);
+        }
+    }
+    return tables;
+}
+
+constexpr ByteTable kSBox = MakeSBox();
+constexpr ByteTable kInverseSBox = MakeInverseSBox(kSBox);
+constexpr std::array<WordTable, 4> kInverseRoundTables = MakeInverseRoundTables(kInverseSBox);
+
+static_assert(kSBox[0x00] == 0x63 && kSBox[0x53] == 0xED && kSBox[0xFF] == 0x16);
+static_assert(kInverseSBox[0x00] == 0x52 && kInverseSBox[0xFF] == 0x7D);
+
+constexpr std::array<Word, 10> kRoundConstants = {0x01000000, 0x02000000, 0x04000000, 0x08000000, 0x10000000,
+                                                  0x20000000, 0x40000000, 0x80000000, 0x1B000000, 0x36000000};
+
+constexpr std::uint8_t ByteOf(Word w, unsigned shift) { return static_cast<std::uint8_t>(w >> shift); }
+
+Word SubWord(Word w) {
+    return MakeWord(kSBox[ByteOf(w, 24)], kSBox[ByteOf(w, 16)], kSBox[ByteOf(w, 8)], kSBox[ByteOf(w, 0)]);
+}
+
+// InvMixColumns of one column: passing each byte through the S-box first
+// cancels the inverse S-box inside the round tables.
+Word InverseMixColumn(Word w) {
+    return kInverseRoundTables[0][kSBox[ByteOf(w, 24)]] ^ kInverseRoundTables[1][kSBox[ByteOf(w, 16)]] ^
+           kInverseRoundTables[2][kSBox[ByteOf(w, 8)]] ^ kInverseRoundTables[3][kSBox[ByteOf(w, 0)]];
+}
+
+Word LoadWord(const std::uint8_t* bytes) { return MakeWord(bytes[0], bytes[1], bytes[2], bytes[3]); }
+
+void StoreWord(Word w, std::uint8_t* bytes) {
+    bytes[0] = ByteOf(w, 24);
+    bytes[1] = ByteOf(w, 16);
+    bytes[2] = ByteOf(w, 8);
+    bytes[3] = ByteOf(w, 0);
+}
+
+void LoadBlock(const std::uint8_t* bytes, Word block[4]) {
+    for (std::size_t i = 0; i < 4; ++i) {
+        block[i] = LoadWord(bytes + 4 * i);
+    }
+}
+
+void StoreBlock(const Word block[4], std::uint8_t* bytes) {
+    for (std::size_t i = 0; i < 4; ++i) {
+        StoreWord(block[i], bytes + 4 * i);
+    }
+}
+
+// One middle round of the equivalent inverse cipher for the column that
+// starts in state word `column`: InvShiftRows picks row r from word column - r.
+inline Word InverseRoundColumn(const Word state[4], std::size_t column, Word roundKey) {
+    return kInverseRoundTables[0][ByteOf(state[column], 24)] ^
+           kInverseRoundTables[1][ByteOf(state[(column + 3) % 4], 16)] ^
+           kInverseRoundTables[2][ByteOf(state[(column + 2) % 4], 8)] ^
+           kInverseRoundTables[3][ByteOf(state[(column + 1) % 4], 0)] ^ roundKey;
+}
+
+// The last round has no InvMixColumns: only the inverse S-box.
+inline Word InverseFinalColumn(const Word state[4], std::size_t column, Word roundKey) {
+    return MakeWord(kInverseSBox[ByteOf(state[column], 24)], kInverseSBox[ByteOf(state[(column + 3) % 4], 16)],
+                    kInverseSBox[ByteOf(state[(column + 2) % 4], 8)],
+                    kInverseSBox[ByteOf(state[(column + 1) % 4], 0)]) ^
+           roundKey;
+}
+
+}  // namespace
+
+CAesCipher::~CAesCipher() {
+    SecureZero(m_encryptRoundKeys, sizeof m_encryptRoundKeys);
+    SecureZero(m_decryptRoundKeys, sizeof m_decryptRoundKeys);
+    SecureZero(m_chainBlock, sizeof m_chainBlock);
+}
+
+void CAesCipher::SetKey(const std::uint8_t* key, const std::uint8_t* chainBlock, int keyLength, int blockLength) {
+    m_nKeyLength = keyLength;
+    m_nBlockLength = blockLength;
+    m_nRounds = 10;
+
+    // Key expansion, FIPS-197 section 5.2, with Nk = 4 and Nr = 10.
+    Word* w = &m_encryptRoundKeys[0][0];
+    for (std::size_t i = 0; i < 4; ++i) {
+        w[i] = LoadWord(key + 4 * i);
+    }
+    for (std::size_t i = 4; i < 44; ++i) {
+        Word temp = w[i - 1];
+        if (i % 4 == 0) {
+            temp = SubWord((temp << 8) | (temp >> 24)) ^ kRoundConstants[i / 4 - 1];
+        }
+        w[i] = w[i - 4] ^ temp;
+    }
+
+    // Decryption round keys of the equivalent inverse cipher: reverse order,
+    // InvMixColumns on all but the first and the last.
+    for (std::size_t round = 0; round <= 10; ++round) {
+        for (std::size_t column = 0; column < 4; ++column) {
+            const Word word = m_encryptRoundKeys[10 - round][column];
+            m_decryptRoundKeys[round][column] = (round == 0 || round == 10) ? word : InverseMixColumn(word);
+        }
+    }
+
+    for (std::size_t i = 0; i < 16; ++i) {
+        m_chainBlock[i] = chainBlock[i];
+    }
+}
+
+void CAesCipher::DecryptWords(const std::uint32_t input[4], std::uint32_t output[4]) const {
+    Word state[4];
+    for (std::size_t column = 0; column < 4; ++column) {
+        state[column] = input[column] ^ m_decryptRoundKeys[0][column];
+    }
+    for (std::size_t round = 1; round < 10; ++round) {
+        Word next[4];
+        for (std::size_t column = 0; column < 4; ++column) {
+            next[column] = InverseRoundColumn(state, column, m_decryptRoundKeys[round][column]);
+        }
+        for (std::size_t column = 0; column < 4; ++column) {
+            state[column] = next[column];
+        }
+    }
+    for (std::size_t column = 0; column < 4; ++column) {
+        output[column] = InverseFinalColumn(state, column, m_decryptRoundKeys[10][column]);
+    }
+}
+
+void CAesCipher::DecryptBlock(const std::uint8_t* input, std::uint8_t* output) const {
+    Word block[4];
+    LoadBlock(input, block);
+    DecryptWords(block, block);
+    StoreBlock(block, output);
+}
+
+void CAesCipher::Decrypt(const std::uint8_t* input, std::uint8_t* output, std::uint32_t count, int mode) {
+    const std::size_t blocks = count / 16;
+    if (mode != CBC) {
+        for (std::size_t i = 0; i < blocks; ++i) {
+            DecryptBlock(input + 16 * i, output + 16 * i);
+        }
+        return;
+    }
+
+    // Every ciphertext block is read in full before its plaintext is written,
+    // so decrypting in place needs nothing more than these local blocks.
+    Word chain[4];
+    LoadBlock(m_chainBlock, chain);
+    for (std::size_t i = 0; i < blocks; ++i) {
+        Word ciphertext[4];
+        Word plaintext[4];
+        LoadBlock(input + 16 * i, ciphertext);
+        DecryptWords(ciphertext, plaintext);
+        for (std::size_t column = 0; column < 4; ++column) {
+            plaintext[column] ^= chain[column];
+            chain[column] = ciphertext[column];
+        }
+        StoreBlock(plaintext, output + 16 * i);
+    }
+    StoreBlock(chain, m_chainBlock);
+}

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "AesCipher.h"
+#include "ArchiveKey.h"
+#include "ArchiveKeyTables.h"
+#include "OpenSslAes.h"
+
+namespace {
+
+using openssl_aes::Bytes;
+using openssl_aes::Direction;
+using openssl_aes::RandomBytes;
+
+std::uint32_t Size32(const Bytes& bytes) { return static_cast<std::uint32_t>(bytes.size()); }
+
+Bytes Head(const Bytes& bytes, std::size_t size) { return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size)); }
+
+TEST(AesCipher, DecryptBlockGivesThePlaintextOfTheFips197Example) {
+    const Bytes key = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,
+                       0x08, 0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x0e, 0x0f};
+    const Bytes ciphertext = {0x69, 0xc4, 0xe0, 0xd8, 0x6a, 0x7b, 0x04, 0x30,
+                              0xd8, 0xcd, 0xb7, 0x80, 0x70, 0xb4, 0xc5, 0x5a};
+    const Bytes plaintext = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
+                             0x88, 0x99, 0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff};
+    const Bytes zeroChain(16, 0);
+    CAesCipher cipher;
+    cipher.SetKey(key.data(), zeroChain.data(), 16, 16);
+
+    Bytes out(16);
+    cipher.DecryptBlock(ciphertext.data(), out.data());
+    EXPECT_EQ(out, plaintext);
+
+    Bytes inPlace = ciphertext;
+    cipher.DecryptBlock(inPlace.data(), inPlace.data());
+    EXPECT_EQ(inPlace, plaintext);
+}
+
+struct SModeCase {
+    const char* szName;
+    int nMode;
+    openssl_aes::Mode opensslMode;
+};
+
+class AesCipherAgainstOpenSsl : public testing::TestWithParam<SModeCase> {
+protected:
+    // Lengths around block boundaries, with tails of every kind, up to many blocks.
+    static constexpr std::size_t kLengths[] = {0, 1, 15, 16, 17, 31, 32, 33, 47, 48, 100, 255, 256, 1000, 4101, 65539};
+
+    std::mt19937 m_random{GetParam().nMode == CAesCipher::CBC ? 2024u : 1997u};
+    const Bytes m_key = RandomBytes(m_random, 16);
+    const Bytes m_iv = RandomBytes(m_random, 16);
+
+    CAesCipher KeyedCipher() const {
+        CAesCipher cipher;
+        cipher.SetKey(m_key.data(), m_iv.data(), 16, 16);
+        return cipher;
+    }
+
+    // What OpenSSL makes of the whole blocks of `input`.
+    Bytes Expected(const Bytes& input) const {
+        return openssl_aes::Run(Direction::Decrypt, GetParam().opensslMode, m_key, m_iv,
+                                Head(input, input.size() - input.size() % 16));
+    }
+};
+
+TEST_P(AesCipherAgainstOpenSsl, DecryptsWholeBlocksOutOfPlaceAndLeavesTheTailUntouched) {
+    for (const std::size_t length : kLengths) {
+        SCOPED_TRACE(length);
+        const Bytes input = RandomBytes(m_random, length);
+        const Bytes sentinel = RandomBytes(m_random, length);
+        Bytes output = sentinel;
+        KeyedCipher().Decrypt(input.data(), output.data(), Size32(input), GetParam().nMode);
+
+        const std::size_t whole = length - length % 16;
+        EXPECT_EQ(Head(output, whole), Expected(input));
+        EXPECT_TRUE(std::equal(output.begin() + static_cast<std::ptrdiff_t>(whole), output.end(),
+                               sentinel.begin() + static_cast<std::ptrdiff_t>(whole)));
+    }
+}
+
+TEST_P(AesCipherAgainstOpenSsl, DecryptsInPlaceLikeIntoASecondBuffer) {
+    for (const std::size_t length : kLengths) {
+        SCOPED_TRACE(length);
+        const Bytes input = RandomBytes(m_random, length);
+        Bytes buffer = input;
+        KeyedCipher().Decrypt(buffer.data(), buffer.data(), Size32(buffer), GetParam().nMode);
+
+        const std::size_t whole = length - length % 16;
+        EXPECT_EQ(Head(buffer, whole), Expected(input));
+        EXPECT_TRUE(std::equal(buffer.begin() + static_cast<std::ptrdiff_t>(whole), buffer.end(),
+                               input.begin() + static_cast<std::ptrdiff_t>(whole)));
+    }
+}
+
+TEST_P(AesCipherAgainstOpenSsl, CarriesTheChainBlockAcrossCalls) {
+    const Bytes input = RandomBytes(m_random, 16 * 40);
+    const Bytes expected = Expected(input);
+    // Splits at block boundaries: first block alone, uneven parts, many small calls.
+    const std::vector<std::vector<std::size_t>> splits = {{1, 39}, {17, 3, 20}, {39, 1}, {0, 40, 0},
+                                                          {5, 5, 5, 5, 5, 5, 5, 5}};
+    for (const auto& split : splits) {
+        Bytes buffer = input;
+        CAesCipher cipher = KeyedCipher();
+        std::size_t offset = 0;
+        for (const std::size_t blocks : split) {
+            cipher.Decrypt(buffer.data() + offset, buffer.data() + offset, static_cast<std::uint32_t>(16 * blocks),
+                           GetParam().nMode);
+            offset += 16 * blocks;
+        }
+        EXPECT_EQ(buffer, expected) << "split into " << split.size() << " calls";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, AesCipherAgainstOpenSsl,
+                         testing::Values(SModeCase{"Ecb", CAesCipher::ECB, openssl_aes::Mode::Ecb},
+                                         SModeCase{"Cbc", CAesCipher::CBC, openssl_aes::Mode::Cbc}),
+                         [](const testing::TestParamInfo<SModeCase>& caseInfo) { return caseInfo.param.szName; });
+
+TEST(AesCipher, SetKeyRestartsTheChainFromTheGivenBlock) {
+    std::mt19937 random(7);
+    const Bytes key = RandomBytes(random, 16);
+    const Bytes iv = RandomBytes(random, 16);
+    const Bytes input = RandomBytes(random, 64);
+    CAesCipher cipher;
+    cipher.SetKey(key.data(), iv.data(), 16, 16);
+    Bytes first(64);
+    cipher.Decrypt(input.data(), first.data(), 64, CAesCipher::CBC);
+
+    cipher.SetKey(key.data(), iv.data(), 16, 16);
+    Bytes second(64);
+    cipher.Decrypt(input.data(), second.data(), 64, CAesCipher::CBC);
+    EXPECT_EQ(first, second);
+}
+
+TEST(DecryptPayload, DecryptsWholeBlocksFromTheInitialChainBlockAndLeavesTheTailAsStored) {
+    std::mt19937 random(35);
+    const Bytes key = RandomBytes(random, 16);
+    const Bytes iv(PayloadInitialChainBlock.begin(), PayloadInitialChainBlock.end());
+    for (const std::size_t length : {0u, 1u, 15u, 16u, 35u, 4103u}) {
+        SCOPED_TRACE(length);
+        const std::size_t whole = length - length % 16;
+        const Bytes plain = RandomBytes(random, whole);
+        Bytes stored = openssl_aes::Run(Direction::Encrypt, openssl_aes::Mode::Cbc, key, iv, plain);
+        const Bytes tail = RandomBytes(random, length % 16);
+        stored.insert(stored.end(), tail.begin(), tail.end());
+
+        Bytes buffer = stored;
+        DecryptPayload(buffer.data(), Size32(buffer), key);
+
+        Bytes expected = plain;
+        expected.insert(expected.end(), tail.begin(), tail.end());
+        EXPECT_EQ(buffer, expected);
+    }
+}
+
+}  // namespace
