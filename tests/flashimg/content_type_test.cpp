@@ -1,0 +1,138 @@
+#include "content_type.hpp"
+#include "flashimg_test_support.hpp"
+#include "http_header.hpp"
+#include "image_writer.hpp"
+#include "stream_copy.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+namespace
+{
+struct CTypeCase
+{
+    const char* m_pszName;
+    const char* m_pszContentType;
+    const char* m_pszTypeCode;
+    const char* m_pszResponseName;
+};
+
+void PrintTo(const CTypeCase& typeCase, std::ostream* out)
+{
+    *out << typeCase.m_pszName;
+}
+
+class ContentTypeTable : public testing::TestWithParam<CTypeCase>
+{
+};
+
+TEST_P(ContentTypeTable, ChoosesTypeAndResponseFileByWholeExtensionOfFinalComponent)
+{
+    const CTypeCase& expected = GetParam();
+    const CContentType& type = find_content_type(expected.m_pszName);
+    EXPECT_STREQ(type.m_pszContentType, expected.m_pszContentType);
+    EXPECT_EQ(std::string(type.m_achTypeCode.data(), 4), expected.m_pszTypeCode);
+
+    std::array<char, 255> szResponse{};
+    ASSERT_TRUE(make_response_file_name(expected.m_pszName, szResponse.data(), szResponse.size()));
+    EXPECT_STREQ(szResponse.data(), expected.m_pszResponseName);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ContentTypeTable,
+    testing::Values(CTypeCase{"notes.txt", "text/plain", "text", "notes_txt.htp"},
+                    CTypeCase{"img/logo.gif", "image/gif", "giff", "img/logo_gif.htp"},
+                    CTypeCase{"LOGO.GIF", "image/gif", "giff", "LOGO_GIF.htp"},
+                    CTypeCase{"beep.Wav", "audio/wav", "wave", "beep_Wav.htp"},
+                    CTypeCase{"photo.jpg", "image/jpeg", "jpeg", "photo_jpg.htp"},
+                    CTypeCase{"photo.jpeg", "text/html", "html", "photo_jpeg.htp"},
+                    CTypeCase{"applet.jar", "application/java-archive", "jarr", "applet_jar.htp"},
+                    CTypeCase{"jquery.min.js", "application/x-javascript", "jsjs", "jquery.min_js.htp"},
+                    CTypeCase{"data.json", "text/html", "html", "data_json.htp"},
+                    CTypeCase{"intro.swf", "application/x-shockwave-flash", "swff", "intro_swf.htp"},
+                    CTypeCase{"pump.PNG", "image/png", "pngg", "pump_PNG.htp"},
+                    CTypeCase{"index.html", "text/html", "html", "index_html.htp"},
+                    CTypeCase{"./index.html", "text/html", "html", "./index_html.htp"},
+                    CTypeCase{"readme.txt.bak", "text/html", "html", "readme.txt_bak.htp"},
+                    CTypeCase{"site.old/page.txt", "text/plain", "text", "site.old/page_txt.htp"},
+                    CTypeCase{"site.old/README", "text/html", "html", "site.old/README.htp"},
+                    CTypeCase{"README", "text/html", "html", "README.htp"},
+                    CTypeCase{"archive.", "text/html", "html", "archive_.htp"}));
+
+TEST(HttpHeader, StatesTypeAndSizeOfTheFileInValidHeaderLines)
+{
+    CScratchDir dir;
+    dir.write("page.TXT", std::string(1234, 'x'));
+    std::FILE* stream = std::tmpfile();
+    ASSERT_NE(stream, nullptr);
+    std::array<char, 4> achTypeCode{};
+    const std::size_t nLength = write_http_header(stream, (dir.path() / "page.TXT").c_str(), achTypeCode);
+
+    std::rewind(stream);
+    std::array<char, 1024> achRead{};
+    const std::size_t nRead = std::fread(achRead.data(), 1, achRead.size(), stream);
+    std::fclose(stream);
+    const std::string strExpected = expected_header("text/plain", 1234);
+    EXPECT_EQ(std::string(achRead.data(), nRead), strExpected);
+    EXPECT_EQ(nLength, strExpected.size());
+    EXPECT_EQ(std::string(achTypeCode.data(), 4), "text");
+}
+
+TEST(HttpHeader, EndsAtContentLengthWhenTheFileCannotBeOpened)
+{
+    std::FILE* stream = std::tmpfile();
+    ASSERT_NE(stream, nullptr);
+    std::array<char, 4> achTypeCode{};
+    const std::size_t nLength = write_http_header(stream, "/nonexistent/dir/file.gif", achTypeCode);
+    std::rewind(stream);
+    std::array<char, 1024> achRead{};
+    const std::size_t nRead = std::fread(achRead.data(), 1, achRead.size(), stream);
+    std::fclose(stream);
+    const std::string strHeader(achRead.data(), nRead);
+    EXPECT_EQ(nLength, nRead);
+    EXPECT_EQ(strHeader, expected_header("image/gif", 0).substr(0, strHeader.size()));
+    EXPECT_TRUE(strHeader.ends_with("\r\nContent-length: ")) << strHeader;
+}
+
+TEST(BigEndian, StoresMostSignificantByteFirst)
+{
+    std::array<unsigned char, 4> abOut{};
+    put_big_endian(abOut.data(), 0x4B545A31u);
+    EXPECT_EQ(std::string(abOut.begin(), abOut.end()), "KTZ1");
+    put_big_endian(abOut.data(), 0x000102FFu);
+    EXPECT_EQ(std::string(abOut.begin(), abOut.end()), std::string("\x00\x01\x02\xFF", 4));
+}
+
+TEST(FilenameHeaderLength, RoundsUpToAMultipleOfFour)
+{
+    const std::array<std::array<std::size_t, 2>, 6> cases = {{{4, 4}, {5, 8}, {7, 8}, {8, 8}, {15, 16}, {16064, 16064}}};
+    for (const auto& [nNames, nExpected] : cases)
+        EXPECT_EQ(filename_header_length(nNames), nExpected) << nNames;
+}
+
+TEST(CopyStream, CopiesFromTheCurrentPositionToTheEndInAnyLength)
+{
+    for (const std::size_t nSize : {std::size_t{0}, std::size_t{255}, std::size_t{256}, std::size_t{1000}})
+    {
+        std::FILE* source = std::tmpfile();
+        std::FILE* destination = std::tmpfile();
+        ASSERT_TRUE(source != nullptr && destination != nullptr);
+        std::string strData(nSize + 3, '\0');
+        for (std::size_t i = 0; i < strData.size(); ++i)
+            strData[i] = static_cast<char>(i * 7);
+        std::fwrite(strData.data(), 1, strData.size(), source);
+        std::fseek(source, 3, SEEK_SET);
+
+        EXPECT_EQ(copy_stream(source, destination), nSize);
+        std::rewind(destination);
+        std::string strCopied(nSize + 1, '\0');
+        strCopied.resize(std::fread(strCopied.data(), 1, strCopied.size(), destination));
+        EXPECT_EQ(strCopied, strData.substr(3));
+        std::fclose(source);
+        std::fclose(destination);
+    }
+}
+} // namespace
