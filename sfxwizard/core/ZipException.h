@@ -1,0 +1,28 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+// A malformed archive or entry, or data that fails its checks. The reason
+// says which kind of fault it was; the text says where.
+class CZipException : public std::runtime_error {
+public:
+    enum Reason : int {
+        NoEndRecord,         // no end-of-central-directory record in the last 65,557 bytes
+        BadArchive,          // central directory or ZIP64 records out of bounds or inconsistent
+        MultiVolume,         // the archive spans several volumes
+        BadLocalHeader,      // local header missing or disagreeing with the central directory
+        BadDataDescriptor,   // data descriptor missing or disagreeing with the central directory
+        UnsupportedMethod,   // a compression method other than stored or deflated
+        Encrypted,           // ZIP-level encryption
+        BadData,             // inflate error, size mismatch or truncated entry data
+        BadCrc,              // CRC-32 of the extracted data differs from the entry's
+    };
+
+    CZipException(Reason reason, const std::string& text) : std::runtime_error(text), m_nReason(reason) {}
+
+    [[nodiscard]] Reason GetReason() const { return m_nReason; }
+
+private:
+    Reason m_nReason;
+};

@@ -1,0 +1,500 @@
+#include "ZipReader.h"
+
+#define ZLIB_CONST
+#include <zlib.h>
+
+#include <algorithm>
+#include <ctime>
+#include <optional>
+#include <utility>
+
+#include "TextEncoding.h"
+#include "ZipFormat.h"
+
+using namespace ZipFormat;
+
+namespace {
+
+// The end record is the last record of the archive, followed at most by a
+// comment of up to 65,535 bytes.
+constexpr std::size_t kEndRecordSearchSize = kEndRecordSize + kMaxCommentLength;
+
+// zlib counts its input in 32-bit units; larger entries are fed in slices.
+constexpr std::size_t kInflateSlice = std::size_t{1} << 30;
+
+bool InBounds(std::size_t size, std::uint64_t offset, std::uint64_t count) {
+    return offset <= size && count <= size - offset;
+}
+
+// The data of the first extra field with this tag; a malformed extra block
+// ends the search, as if the field were not there.
+std::optional<std::span<const std::uint8_t>> FindExtraField(std::span<const std::uint8_t> extra,
+                                                            std::uint16_t tag) {
+    std::size_t pos = 0;
+    while (extra.size() - pos >= 4) {
+        const std::uint16_t fieldTag = Read16(extra, pos);
+        const std::uint16_t fieldLength = Read16(extra, pos + 2);
+        pos += 4;
+        if (fieldLength > extra.size() - pos) {
+            break;
+        }
+        if (fieldTag == tag) {
+            return extra.subspan(pos, fieldLength);
+        }
+        pos += fieldLength;
+    }
+    return std::nullopt;
+}
+
+// Reads the next 64-bit value of a ZIP64 extra field into `value`; the
+// field holds only the values whose 32-bit field carries the sentinel.
+class CZip64FieldReader {
+public:
+    explicit CZip64FieldReader(std::span<const std::uint8_t> field) : m_field(field) {}
+
+    bool Replace(std::uint64_t& value) {
+        if (m_field.size() - m_nPosition < 8) {
+            return false;
+        }
+        value = Read64(m_field, m_nPosition);
+        m_nPosition += 8;
+        return true;
+    }
+
+private:
+    std::span<const std::uint8_t> m_field;
+    std::size_t m_nPosition = 0;
+};
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool IsValidUtf8(std::span<const std::uint8_t> text) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::uint8_t lead = text[pos];
+        std::size_t length = 0;
+        std::uint8_t low = 0x80;
+        std::uint8_t high = 0xbf;
+        if (lead < 0x80) {
+            ++pos;
+            continue;
+        } else if (lead >= 0xc2 && lead <= 0xdf) {
+            length = 2;
+        } else if (lead >= 0xe0 && lead <= 0xef) {
+            length = 3;
+            low = lead == 0xe0 ? 0xa0 : 0x80;
+            high = lead == 0xed ? 0x9f : 0xbf;
+        } else if (lead >= 0xf0 && lead <= 0xf4) {
+            length = 4;
+            low = lead == 0xf0 ? 0x90 : 0x80;
+            high = lead == 0xf4 ? 0x8f : 0xbf;
+        } else {
+            return false;
+        }
+        if (text.size() - pos < length || text[pos + 1] < low || text[pos + 1] > high) {
+            return false;
+        }
+        for (std::size_t i = 2; i < length; ++i) {
+            if (text[pos + i] < 0x80 || text[pos + i] > 0xbf) {
+                return false;
+            }
+        }
+        pos += length;
+    }
+    return true;
+}
+
+std::int64_t DosDateTimeToLocal(std::uint16_t dosDate, std::uint16_t dosTime) {
+    std::tm local{};
+    local.tm_year = ((dosDate >> 9) & 0x7f) + 80;
+    local.tm_mon = ((dosDate >> 5) & 0x0f) - 1;
+    local.tm_mday = dosDate & 0x1f;
+    local.tm_hour = (dosTime >> 11) & 0x1f;
+    local.tm_min = (dosTime >> 5) & 0x3f;
+    local.tm_sec = (dosTime & 0x1f) * 2;
+    local.tm_isdst = -1;
+    const std::time_t result = std::mktime(&local);
+    return result == static_cast<std::time_t>(-1) ? 0 : static_cast<std::int64_t>(result);
+}
+
+// Owns an inflate stream for raw deflate data (no zlib header).
+class CRawInflater {
+public:
+    CRawInflater() {
+        if (inflateInit2(&m_stream, -MAX_WBITS) != Z_OK) {
+            throw CZipException(CZipException::BadData, "cannot start inflating an entry");
+        }
+    }
+    ~CRawInflater() { inflateEnd(&m_stream); }
+    CRawInflater(const CRawInflater&) = delete;
+    CRawInflater& operator=(const CRawInflater&) = delete;
+
+    z_stream& Stream() { return m_stream; }
+
+private:
+    z_stream m_stream{};
+};
+
+}  // namespace
+
+void CZipReader::Open(std::span<const std::uint8_t> payload) {
+    Close();
+    m_payload = payload;
+    try {
+        ReadCentralDirectory(ReadEndRecord());
+    } catch (...) {
+        Close();
+        throw;
+    }
+    m_bOpen = true;
+}
+
+void CZipReader::Close() {
+    m_payload = {};
+    m_entries.clear();
+    m_entries.shrink_to_fit();
+    m_bOpen = false;
+}
+
+std::span<const std::uint8_t> CZipReader::Bytes(std::uint64_t offset, std::uint64_t count) const {
+    return m_payload.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(count));
+}
+
+CZipReader::CEndRecord CZipReader::ReadEndRecord() const {
+    const std::size_t size = m_payload.size();
+    if (size < kEndRecordSize) {
+        throw CZipException(CZipException::NoEndRecord, "archive too short for an end record");
+    }
+    const std::size_t lowest = size > kEndRecordSearchSize ? size - kEndRecordSearchSize : 0;
+    std::optional<std::size_t> found;
+    for (std::size_t pos = size - kEndRecordSize;; --pos) {
+        if (Read32(m_payload, pos) == kEndRecordSignature &&
+            Read16(m_payload, pos + 20) <= size - pos - kEndRecordSize) {
+            found = pos;
+            break;
+        }
+        if (pos == lowest) {
+            break;
+        }
+    }
+    if (!found) {
+        throw CZipException(CZipException::NoEndRecord, "no end-of-central-directory record");
+    }
+    const std::size_t pos = *found;
+    CEndRecord end;
+    end.m_nEntryCount = Read16(m_payload, pos + 10);
+    end.m_nDirectorySize = Read32(m_payload, pos + 12);
+    end.m_nDirectoryOffset = Read32(m_payload, pos + 16);
+    end.m_nDirectoryLimit = pos;
+
+    if (pos >= kZip64LocatorSize && Read32(m_payload, pos - kZip64LocatorSize) == kZip64LocatorSignature) {
+        ReadZip64EndRecord(pos - kZip64LocatorSize, end);
+    } else if (Read16(m_payload, pos + 4) != 0 || Read16(m_payload, pos + 6) != 0 ||
+               Read16(m_payload, pos + 8) != end.m_nEntryCount) {
+        throw CZipException(CZipException::MultiVolume, "multi-volume archives are not supported");
+    }
+    return end;
+}
+
+void CZipReader::ReadZip64EndRecord(std::size_t locator, CEndRecord& end) const {
+    const std::uint32_t recordDisk = Read32(m_payload, locator + 4);
+    const std::uint64_t recordOffset = Read64(m_payload, locator + 8);
+    const std::uint32_t diskCount = Read32(m_payload, locator + 16);
+    if (recordDisk != 0 || diskCount > 1) {
+        throw CZipException(CZipException::MultiVolume, "multi-volume archives are not supported");
+    }
+    if (recordOffset > locator || locator - recordOffset < kZip64EndRecordSize ||
+        Read32(m_payload, static_cast<std::size_t>(recordOffset)) != kZip64EndRecordSignature) {
+        throw CZipException(CZipException::BadArchive, "bad ZIP64 end-of-central-directory record");
+    }
+    const auto record = static_cast<std::size_t>(recordOffset);
+    const std::uint64_t entriesOnDisk = Read64(m_payload, record + 24);
+    end.m_nEntryCount = Read64(m_payload, record + 32);
+    end.m_nDirectorySize = Read64(m_payload, record + 40);
+    end.m_nDirectoryOffset = Read64(m_payload, record + 48);
+    end.m_nDirectoryLimit = record;
+    if (Read32(m_payload, record + 16) != 0 || Read32(m_payload, record + 20) != 0 ||
+        entriesOnDisk != end.m_nEntryCount) {
+        throw CZipException(CZipException::MultiVolume, "multi-volume archives are not supported");
+    }
+}
+
+void CZipReader::ReadCentralDirectory(const CEndRecord& end) {
+    if (!InBounds(end.m_nDirectoryLimit, end.m_nDirectoryOffset, end.m_nDirectorySize)) {
+        throw CZipException(CZipException::BadArchive, "central directory outside the archive");
+    }
+    // Bounds the allocation below by the bytes actually present.
+    if (end.m_nEntryCount > end.m_nDirectorySize / kCentralHeaderSize) {
+        throw CZipException(CZipException::BadArchive, "entry count larger than the central directory");
+    }
+    const auto directory = Bytes(end.m_nDirectoryOffset, end.m_nDirectorySize);
+    const auto directoryStart = static_cast<std::size_t>(end.m_nDirectoryOffset);
+    m_entries.reserve(static_cast<std::size_t>(end.m_nEntryCount));
+
+    std::size_t pos = 0;
+    for (std::uint64_t i = 0; i < end.m_nEntryCount; ++i) {
+        if (directory.size() - pos < kCentralHeaderSize || Read32(directory, pos) != kCentralHeaderSignature) {
+            throw CZipException(CZipException::BadArchive, "bad central-directory record");
+        }
+        CEntry entry;
+        entry.m_nMadeBy = Read16(directory, pos + 4);
+        entry.m_nFlags = Read16(directory, pos + 8);
+        entry.m_nMethod = Read16(directory, pos + 10);
+        entry.m_nDosTime = Read16(directory, pos + 12);
+        entry.m_nDosDate = Read16(directory, pos + 14);
+        entry.m_nCrc = Read32(directory, pos + 16);
+        entry.m_nCompressedSize = Read32(directory, pos + 20);
+        entry.m_nUncompressedSize = Read32(directory, pos + 24);
+        entry.m_nNameLength = Read16(directory, pos + 28);
+        entry.m_nExtraLength = Read16(directory, pos + 30);
+        const std::uint16_t commentLength = Read16(directory, pos + 32);
+        entry.m_nExternalAttributes = Read32(directory, pos + 38);
+        entry.m_nLocalHeaderOffset = Read32(directory, pos + 42);
+
+        const std::size_t recordSize =
+            kCentralHeaderSize + std::size_t{entry.m_nNameLength} + entry.m_nExtraLength + commentLength;
+        if (directory.size() - pos < recordSize) {
+            throw CZipException(CZipException::BadArchive, "central-directory record past the directory's end");
+        }
+        entry.m_nNameOffset = directoryStart + pos + kCentralHeaderSize;
+        entry.m_nExtraOffset = entry.m_nNameOffset + entry.m_nNameLength;
+
+        const bool zip64Needed = entry.m_nUncompressedSize == kMax32 || entry.m_nCompressedSize == kMax32 ||
+                                 entry.m_nLocalHeaderOffset == kMax32;
+        if (zip64Needed) {
+            const auto field = FindExtraField(Bytes(entry.m_nExtraOffset, entry.m_nExtraLength), kExtraZip64);
+            CZip64FieldReader reader(field.value_or(std::span<const std::uint8_t>{}));
+            if ((entry.m_nUncompressedSize == kMax32 && !reader.Replace(entry.m_nUncompressedSize)) ||
+                (entry.m_nCompressedSize == kMax32 && !reader.Replace(entry.m_nCompressedSize)) ||
+                (entry.m_nLocalHeaderOffset == kMax32 && !reader.Replace(entry.m_nLocalHeaderOffset))) {
+                throw CZipException(CZipException::BadArchive, "missing ZIP64 extended information");
+            }
+        }
+        m_entries.push_back(entry);
+        pos += recordSize;
+    }
+}
+
+std::string CZipReader::DecodeName(const CEntry& entry) const {
+    const auto stored = Bytes(entry.m_nNameOffset, entry.m_nNameLength);
+    // Info-ZIP's Unicode Path field: version 1, CRC-32 of the stored name
+    // it stands for, the UTF-8 name. A CRC that does not match means the
+    // stored name was changed by a tool that did not know the field.
+    const auto unicodePath = FindExtraField(Bytes(entry.m_nExtraOffset, entry.m_nExtraLength), kExtraUnicodePath);
+    std::string name;
+    if ((entry.m_nFlags & kFlagUtf8) != 0) {
+        name.assign(stored.begin(), stored.end());
+    } else if (unicodePath && unicodePath->size() >= 5 && (*unicodePath)[0] == 1 &&
+               Read32(*unicodePath, 1) == crc32_z(0, stored.data(), stored.size())) {
+        name.assign(unicodePath->begin() + 5, unicodePath->end());
+    } else if ((entry.m_nMadeBy >> 8) == kHostUnix && IsValidUtf8(stored)) {
+        // Info-ZIP zip on Unix stores names in the writer's own encoding,
+        // UTF-8 nowadays, without the flag; code page 437 would turn every
+        // such name into mojibake.
+        name.assign(stored.begin(), stored.end());
+    } else {
+        name = ConvertOemToSystem(std::string(stored.begin(), stored.end()));
+    }
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
+}
+
+bool CZipReader::GetEntryInfo(std::uint64_t index, CZipEntryInfo& info) const {
+    if (!m_bOpen || index >= m_entries.size()) {
+        return false;
+    }
+    const CEntry& entry = m_entries[static_cast<std::size_t>(index)];
+    const std::uint32_t unixMode = entry.m_nExternalAttributes >> 16;
+    const bool madeOnUnix = (entry.m_nMadeBy >> 8) == kHostUnix && unixMode != 0;
+
+    info.m_strName = DecodeName(entry);
+    info.m_bDirectory = IsDirectory(index);
+    info.m_bSymlink = !info.m_bDirectory && madeOnUnix && (unixMode & kUnixTypeMask) == kUnixSymlink;
+    if (madeOnUnix) {
+        info.m_nMode = unixMode & kUnixPermissionMask;
+    } else {
+        info.m_nMode = info.m_bDirectory ? 0755 : 0644;
+    }
+    if ((entry.m_nExternalAttributes & kDosReadOnly) != 0) {
+        info.m_nMode &= ~std::uint32_t{0222};
+    }
+
+    info.m_nLastWriteTime = DosDateTimeToLocal(entry.m_nDosDate, entry.m_nDosTime);
+    const auto timestamp = FindExtraField(Bytes(entry.m_nExtraOffset, entry.m_nExtraLength), kExtraTimestamp);
+    if (timestamp && timestamp->size() >= 5 && ((*timestamp)[0] & 0x01) != 0) {
+        info.m_nLastWriteTime = static_cast<std::int32_t>(Read32(*timestamp, 1));
+    }
+
+    info.m_nCompressedSize = entry.m_nCompressedSize;
+    info.m_nUncompressedSize = entry.m_nUncompressedSize;
+    info.m_nMethod = entry.m_nMethod;
+    info.m_nCrc = entry.m_nCrc;
+    info.m_nExternalAttributes = entry.m_nExternalAttributes;
+    return true;
+}
+
+bool CZipReader::IsDirectory(std::uint64_t index) const {
+    if (!m_bOpen || index >= m_entries.size()) {
+        return false;
+    }
+    const CEntry& entry = m_entries[static_cast<std::size_t>(index)];
+    const std::uint32_t unixMode = entry.m_nExternalAttributes >> 16;
+    return (entry.m_nExternalAttributes & kDosDirectory) != 0 ||
+           ((entry.m_nMadeBy >> 8) == kHostUnix && (unixMode & kUnixTypeMask) == kUnixDirectory);
+}
+
+std::uint64_t CZipReader::LocateData(const CEntry& entry) const {
+    const std::uint64_t offset = entry.m_nLocalHeaderOffset;
+    if (!InBounds(m_payload.size(), offset, kLocalHeaderSize)) {
+        throw CZipException(CZipException::BadLocalHeader, "local header outside the archive");
+    }
+    const auto header = Bytes(offset, kLocalHeaderSize);
+    const std::uint16_t nameLength = Read16(header, 26);
+    const std::uint16_t extraLength = Read16(header, 28);
+    if (Read32(header, 0) != kLocalHeaderSignature || Read16(header, 8) != entry.m_nMethod ||
+        nameLength != entry.m_nNameLength) {
+        throw CZipException(CZipException::BadLocalHeader, "local header disagrees with the central directory");
+    }
+    const std::uint64_t dataStart = offset + kLocalHeaderSize + nameLength + extraLength;
+    if (!InBounds(m_payload.size(), offset + kLocalHeaderSize + nameLength, extraLength)) {
+        throw CZipException(CZipException::BadLocalHeader, "local header past the end of the archive");
+    }
+
+    if ((entry.m_nFlags & kFlagDataDescriptor) == 0) {
+        std::uint64_t compressedSize = Read32(header, 18);
+        std::uint64_t uncompressedSize = Read32(header, 22);
+        if (compressedSize == kMax32 || uncompressedSize == kMax32) {
+            const auto field = FindExtraField(Bytes(offset + kLocalHeaderSize + nameLength, extraLength), kExtraZip64);
+            CZip64FieldReader reader(field.value_or(std::span<const std::uint8_t>{}));
+            if ((uncompressedSize == kMax32 && !reader.Replace(uncompressedSize)) ||
+                (compressedSize == kMax32 && !reader.Replace(compressedSize))) {
+                throw CZipException(CZipException::BadLocalHeader, "local header lacks its ZIP64 sizes");
+            }
+        }
+        if (Read32(header, 14) != entry.m_nCrc || compressedSize != entry.m_nCompressedSize ||
+            uncompressedSize != entry.m_nUncompressedSize) {
+            throw CZipException(CZipException::BadLocalHeader,
+                                "local header's CRC or sizes disagree with the central directory");
+        }
+    }
+    return dataStart;
+}
+
+void CZipReader::CheckDataDescriptor(const CEntry& entry, std::uint64_t dataEnd) const {
+    // The descriptor may or may not start with its signature, and carries
+    // 32-bit sizes or, for ZIP64 entries, 64-bit ones. Any reading that
+    // agrees with the central directory is the descriptor.
+    const std::size_t size = m_payload.size();
+    for (const bool signed_ : {true, false}) {
+        std::uint64_t pos = dataEnd;
+        if (signed_) {
+            if (!InBounds(size, pos, 4) || Read32(m_payload, static_cast<std::size_t>(pos)) != kDataDescriptorSignature) {
+                continue;
+            }
+            pos += 4;
+        }
+        for (const bool wide : {false, true}) {
+            if (!InBounds(size, pos, wide ? 20 : 12)) {
+                continue;
+            }
+            const auto fields = Bytes(pos, wide ? 20 : 12);
+            const std::uint64_t compressedSize = wide ? Read64(fields, 4) : Read32(fields, 4);
+            const std::uint64_t uncompressedSize = wide ? Read64(fields, 12) : Read32(fields, 8);
+            if (Read32(fields, 0) == entry.m_nCrc && compressedSize == entry.m_nCompressedSize &&
+                uncompressedSize == entry.m_nUncompressedSize) {
+                return;
+            }
+        }
+    }
+    throw CZipException(CZipException::BadDataDescriptor, "data descriptor disagrees with the central directory");
+}
+
+bool CZipReader::Extract(std::uint64_t index, const DataSink& sink) const {
+    if (!m_bOpen || index >= m_entries.size()) {
+        return false;
+    }
+    const CEntry& entry = m_entries[static_cast<std::size_t>(index)];
+    if ((entry.m_nFlags & (kFlagEncrypted | kFlagStrongEncryption)) != 0) {
+        throw CZipException(CZipException::Encrypted, "encrypted entries are not supported");
+    }
+    if (entry.m_nMethod != kMethodStored && entry.m_nMethod != kMethodDeflated) {
+        throw CZipException(CZipException::UnsupportedMethod,
+                            "unsupported compression method " + std::to_string(entry.m_nMethod));
+    }
+    const std::uint64_t dataStart = LocateData(entry);
+    if (!InBounds(m_payload.size(), dataStart, entry.m_nCompressedSize)) {
+        throw CZipException(CZipException::BadData, "entry data past the end of the archive");
+    }
+    if ((entry.m_nFlags & kFlagDataDescriptor) != 0) {
+        CheckDataDescriptor(entry, dataStart + entry.m_nCompressedSize);
+    }
+    const auto data = Bytes(dataStart, entry.m_nCompressedSize);
+
+    uLong crc = crc32_z(0, nullptr, 0);
+    std::uint64_t produced = 0;
+    const auto deliver = [&](std::span<const std::uint8_t> chunk) {
+        if (chunk.size() > entry.m_nUncompressedSize - produced) {
+            throw CZipException(CZipException::BadData, "entry data longer than its size");
+        }
+        produced += chunk.size();
+        crc = crc32_z(crc, chunk.data(), chunk.size());
+        sink(chunk);
+    };
+
+    if (entry.m_nMethod == kMethodStored) {
+        if (entry.m_nCompressedSize != entry.m_nUncompressedSize) {
+            throw CZipException(CZipException::BadData, "stored entry with differing sizes");
+        }
+        for (std::size_t pos = 0; pos < data.size(); pos += kBufferSize) {
+            deliver(data.subspan(pos, std::min(kBufferSize, data.size() - pos)));
+        }
+    } else {
+        CRawInflater inflater;
+        z_stream& stream = inflater.Stream();
+        std::vector<std::uint8_t> buffer(kBufferSize);
+        std::size_t consumed = 0;
+        for (;;) {
+            if (stream.avail_in == 0 && consumed < data.size()) {
+                const std::size_t slice = std::min(kInflateSlice, data.size() - consumed);
+                stream.next_in = data.data() + consumed;
+                stream.avail_in = static_cast<uInt>(slice);
+                consumed += slice;
+            }
+            stream.next_out = buffer.data();
+            stream.avail_out = static_cast<uInt>(buffer.size());
+            const int result = inflate(&stream, Z_NO_FLUSH);
+            const std::size_t have = buffer.size() - stream.avail_out;
+            if (have != 0) {
+                deliver(std::span(buffer).first(have));
+            }
+            if (result == Z_STREAM_END) {
+                break;
+            }
+            if (result == Z_BUF_ERROR && have == 0 && stream.avail_in == 0 && consumed == data.size()) {
+                throw CZipException(CZipException::BadData, "deflated data ends early");
+            }
+            if (result != Z_OK && result != Z_BUF_ERROR) {
+                throw CZipException(CZipException::BadData, "inflate error in entry data");
+            }
+        }
+    }
+    if (produced != entry.m_nUncompressedSize) {
+        throw CZipException(CZipException::BadData, "entry data shorter than its size");
+    }
+    if (crc != entry.m_nCrc) {
+        throw CZipException(CZipException::BadCrc, "CRC-32 mismatch");
+    }
+    return true;
+}
+
+std::string CZipReader::ReadSymlinkTarget(std::uint64_t index) const {
+    CZipEntryInfo info;
+    if (!GetEntryInfo(index, info)) {
+        throw CZipException(CZipException::BadArchive, "no such entry");
+    }
+    if (info.m_nUncompressedSize > kMaxSymlinkTarget) {
+        throw CZipException(CZipException::BadData, "symbolic link target too long");
+    }
+    std::string target;
+    Extract(index, [&](std::span<const std::uint8_t> chunk) { target.append(chunk.begin(), chunk.end()); });
+    return target;
+}

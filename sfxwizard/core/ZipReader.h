@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "ZipException.h"
+
+// What the extraction needs to know of one entry, in the system's terms.
+struct CZipEntryInfo {
+    std::string m_strName;                 // UTF-8, "/" separators, as stored otherwise
+    bool m_bDirectory = false;             // MS-DOS directory attribute or Unix S_IFDIR
+    bool m_bSymlink = false;               // Unix S_IFLNK; the entry's data is the link target
+    std::uint32_t m_nMode = 0;             // permission bits (rwx only) for the created file
+    std::int64_t m_nLastWriteTime = 0;     // seconds since the Unix epoch
+    std::uint64_t m_nCompressedSize = 0;
+    std::uint64_t m_nUncompressedSize = 0;
+    std::uint16_t m_nMethod = 0;
+    std::uint32_t m_nCrc = 0;
+    std::uint32_t m_nExternalAttributes = 0;
+};
+
+// Reads a single-volume ZIP archive (ZIP64 included) out of a read-only
+// memory view that the caller keeps alive while the reader is open. The
+// bytes are never copied: entry data is inflated straight from the view.
+// Every fault of the archive or of an entry raises CZipException.
+class CZipReader {
+public:
+    // Receives the extracted data in chunks of at most kBufferSize bytes;
+    // it may throw to stop the extraction.
+    using DataSink = std::function<void(std::span<const std::uint8_t>)>;
+
+    static constexpr std::size_t kBufferSize = 65535;
+    static constexpr std::size_t kMaxSymlinkTarget = 4095;
+
+    // Reads the central directory; throws CZipException when it is malformed.
+    void Open(std::span<const std::uint8_t> payload);
+    // Lets go of the view; nothing is written anywhere.
+    void Close();
+    [[nodiscard]] bool IsOpen() const { return m_bOpen; }
+
+    [[nodiscard]] std::uint64_t GetCount() const { return m_entries.size(); }
+
+    // False when the reader is not open or the index is out of range.
+    bool GetEntryInfo(std::uint64_t index, CZipEntryInfo& info) const;
+    [[nodiscard]] bool IsDirectory(std::uint64_t index) const;
+
+    // Passes the entry's data to the sink, checking the local header, the
+    // data descriptor, the sizes and the CRC-32 against the central
+    // directory. False when the reader is not open or the index is out of
+    // range; any fault of the entry throws CZipException (after part of the
+    // data may have reached the sink).
+    bool Extract(std::uint64_t index, const DataSink& sink) const;
+
+    // The target of a symbolic-link entry (its data); throws when the data
+    // is faulty or longer than kMaxSymlinkTarget.
+    [[nodiscard]] std::string ReadSymlinkTarget(std::uint64_t index) const;
+
+private:
+    // A central-directory record with its ZIP64 values already applied.
+    struct CEntry {
+        std::uint64_t m_nCompressedSize = 0;
+        std::uint64_t m_nUncompressedSize = 0;
+        std::uint64_t m_nLocalHeaderOffset = 0;
+        std::size_t m_nNameOffset = 0;  // into the payload
+        std::size_t m_nExtraOffset = 0;
+        std::uint16_t m_nNameLength = 0;
+        std::uint16_t m_nExtraLength = 0;
+        std::uint16_t m_nMadeBy = 0;
+        std::uint16_t m_nFlags = 0;
+        std::uint16_t m_nMethod = 0;
+        std::uint16_t m_nDosTime = 0;
+        std::uint16_t m_nDosDate = 0;
+        std::uint32_t m_nCrc = 0;
+        std::uint32_t m_nExternalAttributes = 0;
+    };
+
+    struct CEndRecord {
+        std::uint64_t m_nEntryCount = 0;
+        std::uint64_t m_nDirectorySize = 0;
+        std::uint64_t m_nDirectoryOffset = 0;
+        std::size_t m_nDirectoryLimit = 0;  // the directory must end before this offset
+    };
+
+    [[nodiscard]] CEndRecord ReadEndRecord() const;
+    void ReadZip64EndRecord(std::size_t endOffset, CEndRecord& end) const;
+    void ReadCentralDirectory(const CEndRecord& end);
+    [[nodiscard]] std::span<const std::uint8_t> Bytes(std::uint64_t offset, std::uint64_t count) const;
+    [[nodiscard]] std::string DecodeName(const CEntry& entry) const;
+    [[nodiscard]] std::uint64_t LocateData(const CEntry& entry) const;
+    void CheckDataDescriptor(const CEntry& entry, std::uint64_t dataEnd) const;
+
+    std::span<const std::uint8_t> m_payload;
+    std::vector<CEntry> m_entries;
+    bool m_bOpen = false;
+};

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "ZipReader.h"
+
+namespace ZipTestSupport {
+
+namespace fs = std::filesystem;
+
+// A fresh directory under the system's temporary folder, removed with
+// everything in it when the test ends.
+class CTempDir {
+public:
+    CTempDir() {
+        std::string pattern = (fs::temp_directory_path() / "sfx-zip-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("cannot create a temporary directory");
+        }
+        m_path = pattern;
+    }
+    ~CTempDir() {
+        std::error_code ignored;
+        fs::remove_all(m_path, ignored);
+    }
+    CTempDir(const CTempDir&) = delete;
+    CTempDir& operator=(const CTempDir&) = delete;
+
+    [[nodiscard]] const fs::path& Path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+inline std::string Quote(const fs::path& path) { return "'" + path.string() + "'"; }
+
+// Runs a shell command; its output goes to the test log.
+inline void RunShell(const std::string& command) {
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+inline std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline std::vector<std::uint8_t> ExtractBytes(const CZipReader& reader, std::uint64_t index) {
+    std::vector<std::uint8_t> data;
+    const bool found =
+        reader.Extract(index, [&](std::span<const std::uint8_t> chunk) { data.insert(data.end(), chunk.begin(), chunk.end()); });
+    if (!found) {
+        throw std::out_of_range("no entry " + std::to_string(index));
+    }
+    return data;
+}
+
+inline std::string ExtractText(const CZipReader& reader, std::uint64_t index) {
+    const auto bytes = ExtractBytes(reader, index);
+    return {bytes.begin(), bytes.end()};
+}
+
+inline std::string ToolsDir() { return SFX_ZIP_TEST_TOOLS; }
+
+}  // namespace ZipTestSupport
