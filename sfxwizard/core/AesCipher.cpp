@@ -191,21 +191,22 @@ void CAesCipher::SetKey(const std::uint8_t* key, const std::uint8_t* chainBlock,
 }
 
 void CAesCipher::DecryptWords(const std::uint32_t input[4], std::uint32_t output[4]) const {
-    Word state[4];
-    for (std::size_t column = 0; column < 4; ++column) {
-        state[column] = input[column] ^ m_decryptRoundKeys[0][column];
-    }
+    Word state[4] = {input[0] ^ m_decryptRoundKeys[0][0], input[1] ^ m_decryptRoundKeys[0][1],
+                     input[2] ^ m_decryptRoundKeys[0][2], input[3] ^ m_decryptRoundKeys[0][3]};
     for (std::size_t round = 1; round < 10; ++round) {
-        Word next[4];
-        for (std::size_t column = 0; column < 4; ++column) {
-            next[column] = InverseRoundColumn(state, column, m_decryptRoundKeys[round][column]);
-        }
-        for (std::size_t column = 0; column < 4; ++column) {
-            state[column] = next[column];
-        }
+        const Word* roundKey = m_decryptRoundKeys[round];
+        const Word next[4] = {InverseRoundColumn(state, 0, roundKey[0]), InverseRoundColumn(state, 1, roundKey[1]),
+                              InverseRoundColumn(state, 2, roundKey[2]), InverseRoundColumn(state, 3, roundKey[3])};
+        state[0] = next[0];
+        state[1] = next[1];
+        state[2] = next[2];
+        state[3] = next[3];
     }
+    const Word* lastKey = m_decryptRoundKeys[10];
+    const Word result[4] = {InverseFinalColumn(state, 0, lastKey[0]), InverseFinalColumn(state, 1, lastKey[1]),
+                            InverseFinalColumn(state, 2, lastKey[2]), InverseFinalColumn(state, 3, lastKey[3])};
     for (std::size_t column = 0; column < 4; ++column) {
-        output[column] = InverseFinalColumn(state, column, m_decryptRoundKeys[10][column]);
+        output[column] = result[column];
     }
 }
 

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Compares AES-128-CBC decryption of our cipher with `openssl enc`, with and
+# without AES-NI, on one random file: wall time, throughput and peak memory
+# (maximum resident set size from /usr/bin/time -v) of each, then the
+# in-memory throughput from the Google Benchmark binary.
+#
+# usage: bench/aes_vs_openssl.sh [SIZE_MIB]     (default 256)
+# Builds the benchmark targets in build/bench (Release) unless BUILD_DIR
+# names a build directory configured with -DSFX_BENCH=ON.
+set -euo pipefail
+
+size_mib=${1:-256}
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build/bench}
+no_aesni='~0x200000200000000'
+
+if [[ -z ${BUILD_DIR:-} ]]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSFX_BENCH=ON -DSFX_TESTS=OFF >/dev/null
+fi
+cmake --build "$build" --target aes_decrypt_file aes_decrypt_benchmark >/dev/null
+
+# Files in memory where possible, so that the disk does not set the pace.
+if [[ -d /dev/shm && -w /dev/shm ]]; then work=$(mktemp -d -p /dev/shm); else work=$(mktemp -d); fi
+trap 'rm -rf "$work"' EXIT
+
+# A throw-away key and chain block for this run only; both are random bytes.
+key=$(od -An -tx1 -N16 /dev/urandom | tr -d ' \n')
+iv=$(od -An -tx1 -N16 /dev/urandom | tr -d ' \n')
+head -c "$((size_mib * 1024 * 1024))" /dev/urandom > "$work/cipher.bin"
+
+# run LABEL ENV... -- COMMAND...: times one decryption and checks its output.
+run() {
+  local label=$1; shift
+  local envs=()
+  while [[ $1 != -- ]]; do envs+=("$1"); shift; done
+  shift
+  rm -f "$work/plain.bin"
+  env "${envs[@]}" /usr/bin/time -v -o "$work/time.txt" "$@" -K "$key" -iv "$iv" \
+      -in "$work/cipher.bin" -out "$work/plain.bin"
+  local elapsed rss seconds
+  elapsed=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$work/time.txt")
+  rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")
+  seconds=$(awk -F: '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; print s }' <<<"$elapsed")
+  if [[ -f $work/reference.bin ]]; then
+    cmp -s "$work/plain.bin" "$work/reference.bin" || { echo "$label: output differs" >&2; exit 1; }
+  else
+    mv "$work/plain.bin" "$work/reference.bin"
+  fi
+  awk -v l="$label" -v s="$seconds" -v m="$size_mib" -v r="$rss" \
+      'BEGIN { printf "%-36s %8.2f s %9.0f MiB/s %9.1f MiB peak\n", l, s, (s > 0 ? m / s : 0), r / 1024 }'
+}
+
+echo "AES-128-CBC decryption of $size_mib MiB, file to file ($(nproc) CPUs: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'))"
+run "openssl enc (AES-NI)"            -- openssl enc -d -aes-128-cbc -nopad
+run "openssl enc (no AES-NI)"         OPENSSL_ia32cap="$no_aesni" -- openssl enc -d -aes-128-cbc -nopad
+run "sfxwizard CAesCipher (in place)" -- "$build/bench/aes_decrypt_file"
+
+echo
+echo "In memory, in place (Google Benchmark):"
+"$build/bench/aes_decrypt_benchmark" --benchmark_min_time=0.5 2>/dev/null | grep '^BM_'
+echo "OpenSSL without AES-NI:"
+OPENSSL_ia32cap="$no_aesni" "$build/bench/aes_decrypt_benchmark" --benchmark_min_time=0.5 \
+    --benchmark_filter=OpenSsl 2>/dev/null | grep '^BM_'
