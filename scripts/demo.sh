@@ -16,5 +16,22 @@ cd "$demo/site"
 ../../release/flashimg/flashimg files.lst ../site.img
 echo
 echo
-echo "== wrote $demo/site.img ($(stat -c %s ../site.img) bytes); its first 128 bytes:"
-od -A x -t x1z -N 128 ../site.img
+echo "== response files written beside the listed files:"
+find . -name '*.htp' -printf '  %p (%s bytes)\n' | sort
+echo
+echo "== wrote $demo/site.img ($(stat -c %s ../site.img) bytes); its header, big-endian:"
+od -A d -t x1z -N 16 ../site.img
+echo "   and its file table:"
+python3 - ../site.img <<'PY'
+import struct, sys
+image = open(sys.argv[1], "rb").read()
+magic, size, count, table = struct.unpack_from(">4sIII", image, 0)
+print(f"  magic {magic.decode()}, image size {size}, {count} files, file table at {table}")
+names = image[17:table].split(b"\0")
+for i in range(count):
+    offset, length, code = struct.unpack_from(">II4s", image, table + 12 * i)
+    print(f"  {names[i].decode():<16} {code.decode()}  response at {offset:5}, {length:4} bytes")
+PY
+echo
+echo "== the first response in the image, as the server sends it:"
+python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(); t=struct.unpack_from(">I",d,12)[0]; o,l=struct.unpack_from(">II",d,t); sys.stdout.write(d[o:o+l].decode("latin-1"))' ../site.img | sed 's/\r$//'
