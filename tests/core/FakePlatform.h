@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+
+#include "Environment.h"
+#include "FolderSource.h"
+
+// An environment with the variables and current directory that a test sets.
+class CFakeEnvironment : public IEnvironment {
+public:
+    bool GetVariable(const char* name, std::string& value) const override {
+        const auto it = m_variables.find(name);
+        if (it == m_variables.end()) {
+            return false;
+        }
+        value = it->second;
+        return true;
+    }
+
+    bool GetCurrentDirectory(std::string& directory) const override {
+        if (!m_currentDirectory) {
+            return false;
+        }
+        directory = *m_currentDirectory;
+        return true;
+    }
+
+    std::map<std::string, std::string> m_variables;
+    std::optional<std::string> m_currentDirectory = "/work";
+};
+
+// Special folders that a test chooses; a folder not in the map fails, and the
+// whole service can be made unavailable.
+class CFakeFolderSource : public IFolderSource {
+public:
+    bool IsAvailable() const override { return m_bAvailable; }
+
+    bool GetFolder(int folder, std::string& path) const override {
+        const auto it = m_folders.find(folder);
+        if (it == m_folders.end()) {
+            return false;
+        }
+        path = it->second;
+        return true;
+    }
+
+    bool m_bAvailable = true;
+    std::map<int, std::string> m_folders;
+};
+
+// A fresh directory below the system's temporary folder, removed with its
+// content when the object goes.
+class CTempDirectory {
+public:
+    CTempDirectory() {
+        std::random_device random;
+        const auto base = std::filesystem::temp_directory_path();
+        do {
+            m_path = base / ("sfx-test-" + std::to_string(random()));
+        } while (!std::filesystem::create_directory(m_path));
+    }
+    ~CTempDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    CTempDirectory(const CTempDirectory&) = delete;
+    CTempDirectory& operator=(const CTempDirectory&) = delete;
+
+    [[nodiscard]] const std::filesystem::path& Path() const { return m_path; }
+    [[nodiscard]] std::string operator/(const std::string& relative) const { return (m_path / relative).string(); }
+
+private:
+    std::filesystem::path m_path;
+};
