@@ -47,7 +47,6 @@ std::size_t write_http_header(std::FILE* stream, const char* pszName, std::array
     {
         std::fseek(file, 0, SEEK_END);
         const long nSize = std::ftell(file);
-        std::rewind(file);
         std::fclose(file);
         std::array<char, 24> szSize{};
         std::snprintf(szSize.data(), szSize.size(), "%ld", nSize < 0 ? 0L : nSize);

@@ -121,13 +121,17 @@ INSTANTIATE_TEST_SUITE_P(
                        dir.write("files.lst", "a.txt\na_txt\n");
                    },
                    "files.lst out.img", "File a_txt.htp changed", EImageState::Empty, 1, ""},
-        // A file size limit of 1024 bytes lets the response files through
-        // but not the image.
+        // A file size limit of 1024 bytes (2048 where the shell counts in
+        // KiB) lets the response files and the console through but not the image.
         CErrorCase{"ImageWriteFails",
                    [](const CScratchDir& dir) {
-                       for (const char* pszName : {"b1.txt", "b2.txt", "b3.txt"})
-                           dir.write(pszName, std::string(400, 'b'));
-                       dir.write("files.lst", "b1.txt\nb2.txt\nb3.txt\n");
+                       std::string strList;
+                       for (const char* pszName : {"b1.txt", "b2.txt", "b3.txt", "b4.txt", "b5.txt"})
+                       {
+                           dir.write(pszName, std::string(600, 'b'));
+                           strList += pszName + std::string("\n");
+                       }
+                       dir.write("files.lst", strList);
                    },
                    "files.lst out.img", "Cannot write output file: out.img\n", EImageState::Empty, 1,
                    "trap '' XFSZ; ulimit -f 2;"},
