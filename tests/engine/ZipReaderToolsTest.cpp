@@ -153,7 +153,7 @@ const CToolCase kTools[] = {
     // Non-ASCII names stored in UTF-8 without the UTF-8 flag.
     {"InfoZip", "cd %SRC% && zip -q -r -y %OUT% .", true},
     // Written to a pipe: data descriptors, ZIP64 local records.
-    {"InfoZipStreamed", "cd %SRC% && zip -q -r -y - . > %OUT%", true},
+    {"InfoZipStreamed", "cd %SRC% && zip -q -r -y - . | cat > %OUT%", true},
     {"PythonStored", "python3 %TOOLS%/make_python_archives.py zipfile %SRC% $(dirname %OUT%) && "
                      "mv $(dirname %OUT%)/stored.zip %OUT%", true},
     {"PythonDeflated", "python3 %TOOLS%/make_python_archives.py zipfile %SRC% $(dirname %OUT%) && "
