@@ -5,6 +5,9 @@
 
 class CDialogWindow;
 
+// Thrown by CDataExchange::Fail and caught by CDialogWindow::UpdateData.
+struct CDataExchangeFailure {};
+
 // One pass of data exchange between a window's controls and its fields.
 // Loading (m_bSaveAndValidate false) fills the controls from the fields;
 // saving fills the fields from the controls and may validate. A failed
@@ -15,6 +18,7 @@ public:
     CDataExchange(CDialogWindow& window, bool bSaveAndValidate);
 
     // Records nId as the last control exchanged (the focus target on failure).
+    // Throws std::logic_error when the window has no such control.
     void PrepareCtrl(int nId);
     [[noreturn]] void Fail();
     [[nodiscard]] int GetLastControl() const { return m_nLastControl; }

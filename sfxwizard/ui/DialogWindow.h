@@ -57,6 +57,9 @@ public:
     void SetItemFocus(int nId);
     [[nodiscard]] int GetFocusId() const { return m_nFocusId; } // 0: none
     void DestroyItem(int nId);
+    // The radio buttons of the group that holds nId, in template order. A
+    // group starts at a control with the Group style and runs up to the next.
+    [[nodiscard]] std::vector<int> GetRadioGroup(int nId) const;
     void SetProgressRange(int nId, int nLower, int nUpper);
     void SetProgressPos(int nId, int nPos);
     // Asks the front-end to draw the window's pending changes now, for long
@@ -116,6 +119,7 @@ private:
     void Notify(int nId, EControlChange change);
     void RaiseChange(int nId);
     void CheckRadioInGroup(int nId);
+    void SetStyleBits(int nId, std::uint32_t nStyle, bool bSet);
 
     const CDialogTemplate* m_pTemplate;
     std::vector<CControl> m_controls;

@@ -94,8 +94,7 @@ public:
     [[nodiscard]] bool AcceptsInput() const;
 
 private:
-    void GoBack();
-    void GoNext();
+    void Go(int nDirection);
     void Finish();
     void End(ESheetResult result);
     bool Activate(int nIndex);

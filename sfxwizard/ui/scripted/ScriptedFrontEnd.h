@@ -54,8 +54,9 @@ struct CScriptStep {
 // exhausted, or the next step does not fit what is open (an Answer while no
 // box is open, an input step while a box is open), the mismatch is recorded
 // in GetErrors() and the front-end ends the input (the layer cancels the
-// modal run) or answers the box with its Escape answer (else its last
-// button: No, Ignore).
+// modal run) or answers the box with its Escape answer (No for Yes/No,
+// Abort for Abort/Retry/Ignore). After the first mismatch the rest of the
+// script is dropped.
 class CScriptedFrontEnd : public CFrontEnd {
 public:
     // ---- the script ----
@@ -180,5 +181,6 @@ private:
     int m_nBeeps = 0;
     int m_nPumps = 0;
     bool m_bWaitCursor = false;
+    bool m_bAborted = false;
     int m_nWaitCursorRuns = 0;
 };
