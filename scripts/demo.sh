@@ -13,7 +13,7 @@ cmake --build build/release -j "$(nproc)" --target flashimg
 demo=build/demo
 rm -rf "$demo" && mkdir -p "$demo" && cp -r examples/site "$demo"/
 cd "$demo/site"
-../../release/flashimg/flashimg files.lst ../site.img
+../../release/bin/flashimg files.lst ../site.img
 echo
 echo
 echo "== response files written beside the listed files:"
