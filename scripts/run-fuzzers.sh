@@ -7,7 +7,7 @@ seconds=${2:-20}
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 shopt -s nullglob
-targets=("$build"/fuzz/fuzz_*)
+targets=("$build"/bin/fuzz_*)
 if ((${#targets[@]} == 0)); then
   echo "no fuzz targets built"
   exit 0
@@ -20,6 +20,6 @@ for target in "${targets[@]}"; do
   [[ -d $seeds ]] && cp -r "$seeds"/. "$work"/
   echo "-- $name"
   "$target" -max_total_time="$seconds" -print_final_stats=1 \
-            -artifact_prefix="$build/fuzz/$name-" "$work" 2>&1 | tail -n 12
+            -artifact_prefix="$build/$name-" "$work" 2>&1 | tail -n 12
   rm -rf "$work"
 done
