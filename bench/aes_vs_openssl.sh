@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Compares AES-128-CBC decryption of our cipher with `openssl enc`, with and
 # without AES-NI, on one random file: wall time, throughput and peak memory
-# (maximum resident set size from /usr/bin/time -v) of each, then the
+# (maximum resident set size from /usr/bin/time -v) of each; the throughput
+# column is size / wall time and includes reading and writing the files, then the
 # in-memory throughput from the Google Benchmark binary.
 #
 # usage: bench/aes_vs_openssl.sh [SIZE_MIB]     (default 256)
@@ -37,17 +38,18 @@ run() {
   rm -f "$work/plain.bin"
   env "${envs[@]}" /usr/bin/time -v -o "$work/time.txt" "$@" -K "$key" -iv "$iv" \
       -in "$work/cipher.bin" -out "$work/plain.bin"
-  local elapsed rss seconds
+  local elapsed rss seconds cpu
   elapsed=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$work/time.txt")
   rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")
+  cpu=$(awk -F': ' '/User time|System time/ { s += $2 } END { print s }' "$work/time.txt")
   seconds=$(awk -F: '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; print s }' <<<"$elapsed")
   if [[ -f $work/reference.bin ]]; then
     cmp -s "$work/plain.bin" "$work/reference.bin" || { echo "$label: output differs" >&2; exit 1; }
   else
     mv "$work/plain.bin" "$work/reference.bin"
   fi
-  awk -v l="$label" -v s="$seconds" -v m="$size_mib" -v r="$rss" \
-      'BEGIN { printf "%-36s %8.2f s %9.0f MiB/s %9.1f MiB peak\n", l, s, (s > 0 ? m / s : 0), r / 1024 }'
+  awk -v l="$label" -v s="$seconds" -v c="$cpu" -v m="$size_mib" -v r="$rss" \
+      'BEGIN { printf "%-34s %7.2f s wall %7.2f s cpu %7.0f MiB/s %8.1f MiB peak\n", l, s, c, (s > 0 ? m / s : 0), r / 1024 }'
 }
 
 echo "AES-128-CBC decryption of $size_mib MiB, file to file ($(nproc) CPUs: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'))"

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ArchiveKey.h"
@@ -27,6 +29,16 @@ std::uint32_t KeyWord(const Key& key, std::size_t index) {
 }
 
 char AlphabetCharacter(std::size_t digit) { return ArchiveKeyAlphabet[digit]; }
+
+// Joins parts into one password (string concatenation with + trips a false
+// -Wrestrict warning of GCC 12 at -O3).
+std::string Spell(std::initializer_list<std::string_view> parts) {
+    std::string text;
+    for (const std::string_view part : parts) {
+        text.append(part);
+    }
+    return text;
+}
 
 std::string CodeOf(char c) {
     for (const SArchiveKeySubstitution& entry : ArchiveKeySubstitutions) {
@@ -150,6 +162,7 @@ struct SSameKeyCase {
 
 // Pairs of passwords that must derive the same key.
 TEST(DeriveArchiveKey, DerivesTheSameKeyForEquivalentPasswords) {
+    const std::string digitZero(1, AlphabetCharacter(0));
     const SSameKeyCase cases[] = {
         {"blanks around are trimmed", " \t\r\n\v\fKey-Text 9 \n\r", "Key-Text 9"},
         {"leading hyphens add nothing", "--abc", "abc"},
@@ -158,11 +171,11 @@ TEST(DeriveArchiveKey, DerivesTheSameKeyForEquivalentPasswords) {
         {"a piece of seven gives a chunk of six and one of one", "abcdefg", "abcdef-g"},
         {"only the first 24 characters count", "abcdefghijklmnopqrstuvwxyz0123", "abcdefghijklmnopqrstuvwx"},
         {"words after the fourth are ignored", "a-b-c-d-e-f", "a-b-c-d"},
-        {"a tab inside counts as digit 0", "ab\tcd", std::string("ab") + ArchiveKeyAlphabet[0] + "cd"},
-        {"a byte of 0x80 counts as digit 0", "ab\x80" "cd", std::string("ab") + ArchiveKeyAlphabet[0] + "cd"},
-        {"a byte of 0xFF counts as digit 0", "Z\xff", std::string("Z") + ArchiveKeyAlphabet[0]},
-        {"a blank inside is replaced by its code", "a b", "a" + CodeOf(' ') + "b"},
-        {"the empty password gives zero bytes", "", std::string(1, ArchiveKeyAlphabet[0])},
+        {"a tab inside counts as digit 0", "ab\tcd", Spell({"ab", digitZero, "cd"})},
+        {"a byte of 0x80 counts as digit 0", "ab\x80" "cd", Spell({"ab", digitZero, "cd"})},
+        {"a byte of 0xFF counts as digit 0", "Z\xff", Spell({"Z", digitZero})},
+        {"a blank inside is replaced by its code", "a b", Spell({"a", CodeOf(' '), "b"})},
+        {"the empty password gives zero bytes", "", digitZero},
         {"white space alone gives zero bytes", " \t\r\n ", ""},
     };
     for (const SSameKeyCase& c : cases) {
