@@ -7,6 +7,7 @@
 #include "AesCipher.h"
 #include "ArchiveKey.h"
 #include "ArchiveKeyTables.h"
+#include "ArchiveProject.h"
 #include "OpenSslAes.h"
 
 namespace {
@@ -18,6 +19,12 @@ using openssl_aes::RandomBytes;
 std::uint32_t Size32(const Bytes& bytes) { return static_cast<std::uint32_t>(bytes.size()); }
 
 Bytes Head(const Bytes& bytes, std::size_t size) { return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size)); }
+
+Bytes KeyOfPassword(const char* password) {
+    Bytes key;
+    DeriveArchiveKey(password, key);
+    return key;
+}
 
 TEST(AesCipher, DecryptBlockGivesThePlaintextOfTheFips197Example) {
     const Bytes key = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,
@@ -155,6 +162,19 @@ TEST(DecryptPayload, DecryptsWholeBlocksFromTheInitialChainBlockAndLeavesTheTail
         expected.insert(expected.end(), tail.begin(), tail.end());
         EXPECT_EQ(buffer, expected);
     }
+}
+
+TEST(DecryptPayload, UsesTheKeyThatThePasswordCheckLeftInTheProject) {
+    std::mt19937 random(273);
+    const Bytes iv(PayloadInitialChainBlock.begin(), PayloadInitialChainBlock.end());
+    const Bytes plain = RandomBytes(random, 64);
+    const Bytes stored = openssl_aes::Run(Direction::Encrypt, openssl_aes::Mode::Cbc, KeyOfPassword("pass"), iv, plain);
+
+    theProject.ArchiveKey = KeyOfPassword("pass");
+    Bytes buffer = stored;
+    DecryptPayload(buffer.data(), Size32(buffer));
+    theProject.ArchiveKey.clear();
+    EXPECT_EQ(buffer, plain);
 }
 
 }  // namespace
