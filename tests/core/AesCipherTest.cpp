@@ -74,32 +74,23 @@ protected:
     }
 };
 
-TEST_P(AesCipherAgainstOpenSsl, DecryptsWholeBlocksOutOfPlaceAndLeavesTheTailUntouched) {
+// In place and into a second buffer give the same bytes; what follows the
+// last whole block is left as it was in the output buffer.
+TEST_P(AesCipherAgainstOpenSsl, DecryptsWholeBlocksInPlaceOrNotAndLeavesTheTailUntouched) {
     for (const std::size_t length : kLengths) {
-        SCOPED_TRACE(length);
-        const Bytes input = RandomBytes(m_random, length);
-        const Bytes sentinel = RandomBytes(m_random, length);
-        Bytes output = sentinel;
-        KeyedCipher().Decrypt(input.data(), output.data(), Size32(input), GetParam().nMode);
+        for (const bool inPlace : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "length " << length << (inPlace ? ", in place" : ", out of place"));
+            const Bytes input = RandomBytes(m_random, length);
+            const Bytes before = inPlace ? input : RandomBytes(m_random, length);
+            Bytes output = before;
+            KeyedCipher().Decrypt(inPlace ? output.data() : input.data(), output.data(), Size32(input),
+                                  GetParam().nMode);
 
-        const std::size_t whole = length - length % 16;
-        EXPECT_EQ(Head(output, whole), Expected(input));
-        EXPECT_TRUE(std::equal(output.begin() + static_cast<std::ptrdiff_t>(whole), output.end(),
-                               sentinel.begin() + static_cast<std::ptrdiff_t>(whole)));
-    }
-}
-
-TEST_P(AesCipherAgainstOpenSsl, DecryptsInPlaceLikeIntoASecondBuffer) {
-    for (const std::size_t length : kLengths) {
-        SCOPED_TRACE(length);
-        const Bytes input = RandomBytes(m_random, length);
-        Bytes buffer = input;
-        KeyedCipher().Decrypt(buffer.data(), buffer.data(), Size32(buffer), GetParam().nMode);
-
-        const std::size_t whole = length - length % 16;
-        EXPECT_EQ(Head(buffer, whole), Expected(input));
-        EXPECT_TRUE(std::equal(buffer.begin() + static_cast<std::ptrdiff_t>(whole), buffer.end(),
-                               input.begin() + static_cast<std::ptrdiff_t>(whole)));
+            const std::size_t whole = length - length % 16;
+            EXPECT_EQ(Head(output, whole), Expected(input));
+            EXPECT_TRUE(std::equal(output.begin() + static_cast<std::ptrdiff_t>(whole), output.end(),
+                                   before.begin() + static_cast<std::ptrdiff_t>(whole)));
+        }
     }
 }
 
