@@ -10,7 +10,7 @@ CWizardPage::CWizardPage(int nTemplateId) : CDialogWindow(nTemplateId) {}
 
 void CWizardPage::SetPageTitle(std::string strTitle) {
     m_strPageTitle = std::move(strTitle);
-    if (CUiContext* pUi = CUiContext::Current(); pUi != nullptr && m_pSheet != nullptr) {
+    if (CUiContext* pUi = CUiContext::Current(); pUi != nullptr && m_pSheet != nullptr && m_pSheet->IsRunning()) {
         pUi->GetFrontEnd().OnSheetChanged(*m_pSheet, ESheetChange::Caption);
     }
 }
