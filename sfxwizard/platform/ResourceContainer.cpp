@@ -115,6 +115,9 @@ std::span<const std::uint8_t> CResourceContainer::Find(std::string_view name) co
 }
 
 std::vector<std::uint8_t> BuildResourceContainer(std::span<const CResourceBlock> blocks) {
+    if (blocks.size() > UINT32_MAX) {
+        throw std::invalid_argument("too many resource blocks");
+    }
     std::set<std::string_view> names;
     for (const CResourceBlock& block : blocks) {
         const std::string& name = block.m_strName;

@@ -81,45 +81,52 @@ bool GetUserDirectory(const char* key, const char* defaultName, std::string& dir
     return true;
 }
 
+// The user's folders: their key in user-dirs.dirs and the default name below
+// $HOME that xdg-user-dirs gives them.
+struct CUserFolder {
+    int m_nFolder;
+    const char* m_pszKey;
+    const char* m_pszDefault;
+};
+
+constexpr CUserFolder kUserFolders[] = {
+    {FolderPersonal, "XDG_DOCUMENTS_DIR", "Documents"}, {FolderDesktopDirectory, "XDG_DESKTOP_DIR", "Desktop"},
+    {FolderMyMusic, "XDG_MUSIC_DIR", "Music"},          {FolderMyVideo, "XDG_VIDEOS_DIR", "Videos"},
+    {FolderMyPictures, "XDG_PICTURES_DIR", "Pictures"},
+};
+
+// Where the folder would be; false when the platform has no such folder.
+bool LocateFolder(int folder, std::string& candidate) {
+    for (const CUserFolder& user : kUserFolders) {
+        if (user.m_nFolder == folder) {
+            return GetUserDirectory(user.m_pszKey, user.m_pszDefault, candidate);
+        }
+    }
+    switch (folder) {
+        case FolderProgramFiles:
+            candidate = "/opt";
+            return true;
+        case FolderPrograms:
+            if (!GetBaseDirectory("XDG_DATA_HOME", ".local/share", candidate)) {
+                return false;
+            }
+            candidate += "/applications";
+            return true;
+        case FolderCommonPrograms:
+            candidate = "/usr/local/share/applications";
+            return true;
+        default:
+            return false;
+    }
+}
+
 class CXdgFolderSource : public IFolderSource {
 public:
     bool IsAvailable() const override { return true; }
 
     bool GetFolder(int folder, std::string& path) const override {
         std::string candidate;
-        bool named = false;
-        switch (folder) {
-            case FolderProgramFiles:
-                candidate = "/opt";
-                named = true;
-                break;
-            case FolderPersonal:
-                named = GetUserDirectory("XDG_DOCUMENTS_DIR", "Documents", candidate);
-                break;
-            case FolderDesktopDirectory:
-                named = GetUserDirectory("XDG_DESKTOP_DIR", "Desktop", candidate);
-                break;
-            case FolderMyMusic:
-                named = GetUserDirectory("XDG_MUSIC_DIR", "Music", candidate);
-                break;
-            case FolderMyVideo:
-                named = GetUserDirectory("XDG_VIDEOS_DIR", "Videos", candidate);
-                break;
-            case FolderMyPictures:
-                named = GetUserDirectory("XDG_PICTURES_DIR", "Pictures", candidate);
-                break;
-            case FolderPrograms:
-                named = GetBaseDirectory("XDG_DATA_HOME", ".local/share", candidate);
-                candidate += "/applications";
-                break;
-            case FolderCommonPrograms:
-                candidate = "/usr/local/share/applications";
-                named = true;
-                break;
-            default:
-                return false;
-        }
-        if (!named || !GetFileSystem().IsDirectory(candidate)) {
+        if (!LocateFolder(folder, candidate) || !GetFileSystem().IsDirectory(candidate)) {
             return false;
         }
         path = candidate;
