@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -51,6 +52,8 @@ struct SModeCase {
     int nMode;
     openssl_aes::Mode opensslMode;
 };
+
+void PrintTo(const SModeCase& modeCase, std::ostream* out) { *out << modeCase.szName; }
 
 class AesCipherAgainstOpenSsl : public testing::TestWithParam<SModeCase> {
 protected:
