@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "ExtractionHost.h"
+#include "MemoryFile.h"
+
+// Turns the embedded ZIP payload ("ARCHIVE") into files under a target
+// directory. One call of Run is one extraction run; the outcome reaches the
+// user through the host (one message box on failure), never through a
+// result. The payload is mapped once and, for a password-protected archive,
+// decrypted once into a private copy; both serve every later run.
+//
+// Lives as long as the run page that owns it and implements the host, e.g.
+//     class CPageRun : public CPageBase, public CExtractionHost {
+//         CExtractionEngine m_engine{*this};
+//     };
+class CExtractionEngine {
+public:
+    explicit CExtractionEngine(CExtractionHost& host);
+    ~CExtractionEngine();
+
+    CExtractionEngine(const CExtractionEngine&) = delete;
+    CExtractionEngine& operator=(const CExtractionEngine&) = delete;
+
+    // One extraction run into `targetDir`, an existing absolute directory
+    // without a trailing separator. `overwriteExisting` is the page's
+    // "Overwrite Existing Files" choice: existing files are then replaced
+    // without a question.
+    void Run(const std::string& targetDir, bool overwriteExisting);
+
+    // Makes the run stop before its next entry (with message 207). Meant to
+    // be called from within the host's PumpMessages.
+    void RequestAbort() { m_bAbortRequested = true; }
+
+    // From the start of a run until it fails; a successful run leaves it set
+    // (the wizard moves on to the finish page).
+    [[nodiscard]] bool IsRunning() const { return m_bRunning; }
+
+private:
+    class CRun;
+
+    // The bytes that the ZIP reader reads: the mapped resource, or the
+    // decrypted copy of it. Empty until a run has loaded the payload.
+    [[nodiscard]] std::span<const std::uint8_t> Payload() const;
+
+    CExtractionHost& m_host;
+    CMemoryFile m_payloadFile;                    // read-only view of "ARCHIVE"
+    std::vector<std::uint8_t> m_decryptedPayload;  // private copy, when protected
+    bool m_bDecrypted = false;
+    bool m_bRunning = false;
+    bool m_bAbortRequested = false;
+};
