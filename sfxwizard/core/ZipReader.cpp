@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <ctime>
 #include <optional>
-#include <utility>
+#include <string>
 
 #include "TextEncoding.h"
 #include "ZipFormat.h"

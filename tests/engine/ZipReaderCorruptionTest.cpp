@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,16 +26,6 @@ struct CLayout {
     std::size_t m_nCentral = 0;
     std::size_t m_nEnd = 0;
 };
-
-void Put16(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint16_t value) {
-    bytes.at(offset) = static_cast<std::uint8_t>(value);
-    bytes.at(offset + 1) = static_cast<std::uint8_t>(value >> 8);
-}
-
-void Put32(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t value) {
-    Put16(bytes, offset, static_cast<std::uint16_t>(value));
-    Put16(bytes, offset + 2, static_cast<std::uint16_t>(value >> 16));
-}
 
 enum class Stage { Open, Extract };
 
@@ -99,6 +90,9 @@ const std::vector<std::uint8_t>& CleanArchive() {
     }();
     return clean;
 }
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const CCorruption& value, std::ostream* out) { *out << value.m_szName; }
 
 class ZipReaderCorruptionTest : public testing::TestWithParam<CCorruption> {};
 

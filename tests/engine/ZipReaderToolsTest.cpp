@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <set>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct CToolCase {
     const char* m_szCommand;
     bool m_bKeepsSymlinks;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const CToolCase& value, std::ostream* out) { *out << value.m_szName; }
 
 std::string Expand(std::string command, const fs::path& source, const fs::path& archive) {
     for (const auto& [key, value] : {std::pair{std::string("%SRC%"), Quote(source)},

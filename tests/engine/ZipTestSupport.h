@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,21 @@ inline std::vector<std::uint8_t> ExtractBytes(const CZipReader& reader, std::uin
 inline std::string ExtractText(const CZipReader& reader, std::uint64_t index) {
     const auto bytes = ExtractBytes(reader, index);
     return {bytes.begin(), bytes.end()};
+}
+
+inline void Put16(std::span<std::uint8_t> bytes, std::size_t offset, std::uint16_t value) {
+    bytes[offset] = static_cast<std::uint8_t>(value);
+    bytes[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+inline void Put32(std::span<std::uint8_t> bytes, std::size_t offset, std::uint32_t value) {
+    Put16(bytes, offset, static_cast<std::uint16_t>(value));
+    Put16(bytes, offset + 2, static_cast<std::uint16_t>(value >> 16));
+}
+
+inline void Put64(std::span<std::uint8_t> bytes, std::size_t offset, std::uint64_t value) {
+    Put32(bytes, offset, static_cast<std::uint32_t>(value));
+    Put32(bytes, offset + 4, static_cast<std::uint32_t>(value >> 32));
 }
 
 inline std::string ToolsDir() { return SFX_ZIP_TEST_TOOLS; }
