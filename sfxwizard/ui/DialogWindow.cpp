@@ -277,6 +277,15 @@ void CDialogWindow::UserMoved(const CRect& rc) {
     m_rcWindow = rc;
 }
 
+bool CDialogWindow::UserFocus(int nId) {
+    const CControl* pControl = GetItem(nId);
+    if (!AcceptsInput() || pControl == nullptr || !pControl->TakesInput()) {
+        return false;
+    }
+    m_nFocusId = nId;
+    return true;
+}
+
 bool CDialogWindow::AcceptsInput() const {
     const CUiContext* pUi = CUiContext::Current();
     return m_bCreated && pUi != nullptr && pUi->GetTopModal() == this;

@@ -99,8 +99,11 @@ public:
     // The close box or Escape on this window. Pages: false (the sheet takes
     // close requests); modal dialogs: Cancel.
     virtual bool UserClose();
-    // The front-end reports where the user moved or sized the window.
+    // The front-end reports where the user moved or sized the window, and
+    // where the user moved the focus (Tab, a mouse click into an edit).
+    // Neither is echoed back to the front-end.
     void UserMoved(const CRect& rc);
+    bool UserFocus(int nId);
     [[nodiscard]] virtual bool AcceptsInput() const;
 
 protected:

@@ -47,10 +47,14 @@ public:
 
     // ---- input ----
     // Blocks until the user did something, delivers it as calls on the
-    // layer and returns true. False when no input will ever come (end of
+    // layer and returns true. It may deliver several inputs at once, or none
+    // (a wake-up without input): the modal loop dispatches what they posted
+    // and calls again. A front-end that needs the state those posted
+    // messages leave (the wizard buttons after a typed path) returns and
+    // goes on in the next call. False when no input will ever come (end of
     // input, a script that ran out): the layer then ends the innermost modal
-    // run as cancelled. Called by modal loops only, never inside a handler's
-    // PumpMessages.
+    // run as cancelled (a sheet as cancelled, a dialog with Cancel). Called
+    // by modal loops only, never inside a handler's PumpMessages.
     virtual bool WaitForInput() = 0;
     // Delivers whatever input is already waiting, without blocking.
     virtual void PollInput() = 0;

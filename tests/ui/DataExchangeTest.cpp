@@ -139,6 +139,10 @@ TEST_F(DataExchangeTest, InputThatTheWindowCannotTakeIsRefused) {
     EXPECT_FALSE(m_dir.UserClick(IDC_DIR_TARGET));       // edits take text, not clicks
     EXPECT_FALSE(m_dir.UserClick(4242));
     EXPECT_EQ(m_dir.GetItemText(IDC_DIR_REQUIRED), "");
+
+    EXPECT_TRUE(m_dir.UserFocus(IDC_DIR_OVERWRITE));
+    EXPECT_FALSE(m_dir.UserFocus(IDC_DIR_VERDICT)); // a static takes no focus
+    EXPECT_EQ(m_dir.GetFocusId(), IDC_DIR_OVERWRITE);
 }
 
 TEST_F(DataExchangeTest, ADestroyedControlIsGoneForEveryOperation) {

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Text helpers of the console wizard: control texts without their mnemonic
+// marks, answer letters, word wrapping and the text progress bar.
+
+// "Bro&wse..." -> "Browse..."; "&&" stands for one '&'.
+[[nodiscard]] std::string StripMnemonic(std::string_view text);
+
+// The answer letter of each text, lower case, all different and none of
+// `reserved`: the mnemonic letter when it is free, else the first free
+// initial of its words from the last word to the first ("Skip All" -> 'a'
+// unless taken, then 's'), else its first free letter; 0 when none is free.
+[[nodiscard]] std::vector<char> AssignAnswerLetters(const std::vector<std::string>& texts,
+                                                    std::string_view reserved = {});
+
+// The text's lines (split at line ends, CRs dropped), each word-wrapped to at
+// most nWidth characters where it has blanks to break at.
+[[nodiscard]] std::vector<std::string> WrapText(std::string_view text, std::size_t nWidth);
+
+// "[#########...........]  45%" for a position within a range; an empty
+// range reads 0%.
+[[nodiscard]] std::string FormatProgressBar(int nLower, int nUpper, int nPos, std::size_t nBarWidth);
+
+// The text without blanks at either end, in lower case.
+[[nodiscard]] std::string NormaliseAnswer(std::string_view text);
+
+// The text shortened to nWidth characters by "..." in its middle.
+[[nodiscard]] std::string ShortenInMiddle(std::string_view text, std::size_t nWidth);
