@@ -17,7 +17,7 @@ struct CExpandCase {
     bool m_bResult;
 };
 
-// Current directory "/work", TEMP set, every special folder known.
+// Current directory "/work", TEMP set, program files and documents known.
 class ExpandTargetDirTest : public testing::Test {
 protected:
     ExpandTargetDirTest() {
