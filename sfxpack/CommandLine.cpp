@@ -1,0 +1,280 @@
+#include "CommandLine.h"
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+#include <string_view>
+
+#include "PackErrors.h"
+#include "ProjectTextWriter.h"
+#include "ResourceContainer.h"
+
+const char* const HelpText =
+    "NAME\n"
+    "    sfxpack - write a self-extracting archive for the sfxwizard stub\n"
+    "\n"
+    "SYNOPSIS\n"
+    "    sfxpack [OPTION]... -o OUTPUT SOURCE\n"
+    "\n"
+    "DESCRIPTION\n"
+    "    Writes OUTPUT: the stub program followed by the blocks it reads at\n"
+    "    start-up: PROJECT (the settings below), LICENSE, PWDTEST (with a\n"
+    "    password) and ARCHIVE (the ZIP payload).\n"
+    "\n"
+    "    SOURCE is a folder or a ZIP file. A folder is zipped (deflate, Unix\n"
+    "    permissions, modification times, symbolic links as links, UTF-8\n"
+    "    names); its contents become the top level of the archive. A ZIP file\n"
+    "    is embedded byte for byte.\n"
+    "\n"
+    "    OUTPUT is replaced atomically and made executable (mode 0755); after\n"
+    "    a failure nothing is left behind.\n"
+    "\n"
+    "OPTIONS\n"
+    "    -o, --output OUTPUT\n"
+    "        The self-extracting archive to write. Required.\n"
+    "    --title TEXT\n"
+    "        Title of the wizard and of its message boxes (WndTitle).\n"
+    "    --target-dir DIR\n"
+    "        Proposed target directory (TargetDir), written as given; it may\n"
+    "        start with a folder macro such as \"[Temp]\" or \".\\\".\n"
+    "    --target-dir-forced\n"
+    "        The user cannot change the target directory (TargetDirForced).\n"
+    "    --licence FILE\n"
+    "        Licence text the user must accept (LICENSE). FILE must not\n"
+    "        contain a NUL byte. Without it the archive has no licence.\n"
+    "    --deploy-licence PATH\n"
+    "        Also write the licence text to PATH inside the target directory\n"
+    "        (DeployLicenseFile, DeployLicensePath). Needs --licence.\n"
+    "    --password-file FILE\n"
+    "        Protect the payload with the password on the first line of FILE\n"
+    "        (\"-\" reads standard input). The payload is encrypted with\n"
+    "        AES-128; the password itself is stored nowhere.\n"
+    "    --password PASSWORD\n"
+    "        The same with the password on the command line. Other users can\n"
+    "        see it in the process list: prefer --password-file.\n"
+    "    --autorun FILE\n"
+    "        Offer to open FILE (relative to the target directory) when the\n"
+    "        extraction has finished (AutoRun, AutoRunFile).\n"
+    "    --autorun-title TEXT\n"
+    "        Caption of the auto-run check box (AutoRunTitle). Needs --autorun.\n"
+    "    --autorun-forced\n"
+    "        Always open the auto-run file (AutoRunForced). Needs --autorun.\n"
+    "    --autorun-hidden\n"
+    "        Hide the auto-run check box (AutoRunHidden). Needs --autorun.\n"
+    "    --required-space BYTES\n"
+    "        Disk space shown as needed (RequiredSpace). Default: the total\n"
+    "        uncompressed size of the payload's entries.\n"
+    "    --stub PATH\n"
+    "        The stub program. Default: sfxwizard in the directory of sfxpack.\n"
+    "        A stub that already carries blocks contributes only its program\n"
+    "        part.\n"
+    "    --raw NAME=FILE\n"
+    "        Embed the bytes of FILE as block NAME (1 to 15 bytes), replacing\n"
+    "        the block sfxpack would write under that name. For testing.\n"
+    "    -h, --help\n"
+    "        Show this text and exit.\n"
+    "    --version\n"
+    "        Show the version and exit.\n"
+    "\n"
+    "    Every option may also be written --option=VALUE; \"--\" ends the\n"
+    "    options. Texts written into PROJECT must not hold a line break or a\n"
+    "    NUL byte and must not start or end with white space.\n"
+    "\n"
+    "EXIT STATUS\n"
+    "    0 on success, 2 for a usage error, 1 for any other failure.\n"
+    "\n"
+    "EXAMPLE\n"
+    "    sfxpack --title \"Demo 1.0\" --target-dir \"[Temp]/demo\" \\\n"
+    "            --licence LICENSE.txt --autorun readme.html \\\n"
+    "            -o demo-setup ./demo\n";
+
+namespace {
+
+using std::string_view;
+
+// The setting an option writes, given the option's value (empty for flags).
+using OptionSetter = void (*)(CPackOptions&, string_view name, std::string& value);
+
+struct COptionSpec {
+    string_view m_strName;
+    bool m_bTakesValue;
+    OptionSetter m_pSetter;
+};
+
+void SetOnce(std::optional<std::string>& target, string_view name, std::string& value) {
+    if (target) {
+        throw CUsageError("option " + std::string(name) + " given twice");
+    }
+    target = std::move(value);
+}
+
+// A value that ends up in the PROJECT text: checked here, so that a bad one
+// is a usage error before anything is read or written.
+void SetProjectText(std::optional<std::string>& target, string_view name, std::string& value) {
+    CheckProjectValue(name, value);
+    SetOnce(target, name, value);
+}
+
+std::int64_t ParseByteCount(string_view name, const std::string& value) {
+    std::int64_t result = 0;
+    const bool digitsOnly =
+        !value.empty() && value.size() <= 18 && std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!digitsOnly) {
+        throw CUsageError("option " + std::string(name) + " needs a decimal number of bytes, not '" + value + "'");
+    }
+    for (const char c : value) {
+        result = result * 10 + (c - '0');
+    }
+    return result;
+}
+
+void AddRawBlock(CPackOptions& options, string_view name, std::string& value) {
+    const std::size_t equals = value.find('=');
+    if (equals == std::string::npos || equals == 0 || equals + 1 == value.size()) {
+        throw CUsageError("option " + std::string(name) + " needs NAME=FILE, not '" + value + "'");
+    }
+    std::string blockName = value.substr(0, equals);
+    if (blockName.size() > ResourceContainerFormat::kMaxNameLength) {
+        throw CUsageError("block name '" + blockName + "' is longer than 15 bytes");
+    }
+    for (const auto& [existing, file] : options.m_rawBlocks) {
+        if (existing == blockName) {
+            throw CUsageError("block " + blockName + " given twice with " + std::string(name));
+        }
+    }
+    options.m_rawBlocks.emplace_back(std::move(blockName), value.substr(equals + 1));
+}
+
+const COptionSpec kOptions[] = {
+    {"--output", true,
+     [](CPackOptions& o, string_view n, std::string& v) {
+         if (!o.m_strOutput.empty()) {
+             throw CUsageError("option " + std::string(n) + " given twice");
+         }
+         if (v.empty()) {
+             throw CUsageError("option " + std::string(n) + " needs a file name");
+         }
+         o.m_strOutput = std::move(v);
+     }},
+    {"--title", true, [](CPackOptions& o, string_view n, std::string& v) { SetProjectText(o.m_strTitle, n, v); }},
+    {"--target-dir", true,
+     [](CPackOptions& o, string_view n, std::string& v) { SetProjectText(o.m_strTargetDir, n, v); }},
+    {"--target-dir-forced", false, [](CPackOptions& o, string_view, std::string&) { o.m_bTargetDirForced = true; }},
+    {"--licence", true, [](CPackOptions& o, string_view n, std::string& v) { SetOnce(o.m_strLicenceFile, n, v); }},
+    {"--deploy-licence", true,
+     [](CPackOptions& o, string_view n, std::string& v) { SetProjectText(o.m_strDeployLicencePath, n, v); }},
+    {"--password", true,
+     [](CPackOptions& o, string_view n, std::string& v) {
+         if (o.m_bPassword) {
+             throw CUsageError("option " + std::string(n) + " given twice");
+         }
+         o.m_password.Assign(v.data(), v.size());
+         o.m_bPassword = true;
+     }},
+    {"--password-file", true,
+     [](CPackOptions& o, string_view n, std::string& v) { SetOnce(o.m_strPasswordFile, n, v); }},
+    {"--autorun", true, [](CPackOptions& o, string_view n, std::string& v) { SetProjectText(o.m_strAutoRunFile, n, v); }},
+    {"--autorun-title", true,
+     [](CPackOptions& o, string_view n, std::string& v) { SetProjectText(o.m_strAutoRunTitle, n, v); }},
+    {"--autorun-forced", false, [](CPackOptions& o, string_view, std::string&) { o.m_bAutoRunForced = true; }},
+    {"--autorun-hidden", false, [](CPackOptions& o, string_view, std::string&) { o.m_bAutoRunHidden = true; }},
+    {"--required-space", true,
+     [](CPackOptions& o, string_view n, std::string& v) {
+         if (o.m_nRequiredSpace) {
+             throw CUsageError("option " + std::string(n) + " given twice");
+         }
+         o.m_nRequiredSpace = ParseByteCount(n, v);
+     }},
+    {"--stub", true, [](CPackOptions& o, string_view n, std::string& v) { SetOnce(o.m_strStub, n, v); }},
+    {"--raw", true, AddRawBlock},
+};
+
+// Overwrites the bytes of an argument in place, so that /proc/PID/cmdline
+// no longer shows them.
+void WipeArgument(char* text) { SecureZero(text, std::strlen(text)); }
+
+void CheckCombinations(const CPackOptions& options) {
+    const auto needs = [](bool given, bool needed, const char* option, const char* other) {
+        if (given && !needed) {
+            throw CUsageError(std::string(option) + " needs " + other);
+        }
+    };
+    needs(options.m_bTargetDirForced, options.m_strTargetDir.has_value(), "--target-dir-forced", "--target-dir");
+    needs(options.m_strDeployLicencePath.has_value(), options.m_strLicenceFile.has_value(), "--deploy-licence",
+             "--licence");
+    const bool autoRun = options.m_strAutoRunFile.has_value();
+    needs(options.m_strAutoRunTitle.has_value(), autoRun, "--autorun-title", "--autorun");
+    needs(options.m_bAutoRunForced, autoRun, "--autorun-forced", "--autorun");
+    needs(options.m_bAutoRunHidden, autoRun, "--autorun-hidden", "--autorun");
+    if (options.m_bPassword && options.m_strPasswordFile) {
+        throw CUsageError("give either --password or --password-file, not both");
+    }
+}
+
+}  // namespace
+
+ECommand ParseCommandLine(int argc, char** argv, CPackOptions& options) {
+    const std::span<char*> arguments(argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
+    std::vector<std::string> operands;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        std::string argument = arguments[i];
+        if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
+            operands.push_back(std::move(argument));
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (argument == "-h" || argument == "--help") {
+            return ECommand::ShowHelp;
+        }
+        if (argument == "--version") {
+            return ECommand::ShowVersion;
+        }
+        if (argument == "-o") {
+            argument = "--output";
+        }
+        const std::size_t equals = argument.find('=');
+        const std::string name = argument.substr(0, equals);
+        const auto spec = std::find_if(std::begin(kOptions), std::end(kOptions),
+                                       [&](const COptionSpec& s) { return s.m_strName == name; });
+        if (spec == std::end(kOptions)) {
+            throw CUsageError("unknown option '" + name + "'");
+        }
+        std::string value;
+        char* valueText = nullptr;
+        if (equals != std::string::npos) {
+            if (!spec->m_bTakesValue) {
+                throw CUsageError("option " + name + " takes no value");
+            }
+            value = argument.substr(equals + 1);
+            valueText = arguments[i] + equals + 1;
+        } else if (spec->m_bTakesValue) {
+            if (i + 1 == arguments.size()) {
+                throw CUsageError("option " + name + " needs a value");
+            }
+            valueText = arguments[++i];
+            value = valueText;
+        }
+        if (name == "--password") {
+            WipeArgument(valueText);
+        }
+        spec->m_pSetter(options, name, value);
+        SecureZero(argument.data(), argument.size());
+        SecureZero(value.data(), value.size());
+    }
+    if (operands.empty()) {
+        throw CUsageError("no SOURCE folder or ZIP file given");
+    }
+    if (operands.size() > 1) {
+        throw CUsageError("more than one SOURCE given: '" + operands[0] + "' and '" + operands[1] + "'");
+    }
+    options.m_strSource = operands[0];
+    if (options.m_strOutput.empty()) {
+        throw CUsageError("no OUTPUT given (-o OUTPUT)");
+    }
+    CheckCombinations(options);
+    return ECommand::Pack;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "SecureZero.h"
+
+// Text that must not outlive its use: wiped when it goes out of scope.
+class CSecretText {
+public:
+    CSecretText() = default;
+    CSecretText(const CSecretText&) = delete;
+    CSecretText& operator=(const CSecretText&) = delete;
+    ~CSecretText() { Wipe(); }
+
+    void Assign(const char* text, std::size_t length) {
+        Wipe();
+        m_strText.reserve(length + 1);  // one allocation, so no stale copy is left behind
+        m_strText.assign(text, length);
+    }
+    void Wipe() {
+        SecureZero(m_strText.data(), m_strText.size());
+        m_strText.clear();
+    }
+    [[nodiscard]] const std::string& Get() const { return m_strText; }
+
+private:
+    std::string m_strText;
+};
+
+// Everything the command line asks for. Optional texts are written into the
+// archive project only when given.
+struct CPackOptions {
+    std::string m_strOutput;
+    std::string m_strSource;
+    std::optional<std::string> m_strStub;
+
+    std::optional<std::string> m_strTitle;
+    std::optional<std::string> m_strTargetDir;
+    bool m_bTargetDirForced = false;
+    std::optional<std::string> m_strLicenceFile;
+    std::optional<std::string> m_strDeployLicencePath;
+    std::optional<std::string> m_strAutoRunFile;
+    std::optional<std::string> m_strAutoRunTitle;
+    bool m_bAutoRunForced = false;
+    bool m_bAutoRunHidden = false;
+    std::optional<std::int64_t> m_nRequiredSpace;
+
+    // At most one of the two: the password itself (from --password) or the
+    // file to read its first line from (--password-file, "-" for stdin).
+    CSecretText m_password;
+    bool m_bPassword = false;
+    std::optional<std::string> m_strPasswordFile;
+
+    // --raw NAME=FILE, in command-line order: (block name, file).
+    std::vector<std::pair<std::string, std::string>> m_rawBlocks;
+};

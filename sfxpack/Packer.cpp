@@ -1,0 +1,169 @@
+#include "Packer.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "ArchiveKey.h"
+#include "AtomicOutputFile.h"
+#include "FolderZipper.h"
+#include "MappedFile.h"
+#include "PackErrors.h"
+#include "PasswordInput.h"
+#include "PasswordProtection.h"
+#include "ProjectTextWriter.h"
+#include "ResourceContainer.h"
+#include "SecureZero.h"
+#include "ZipReader.h"
+
+namespace {
+
+std::span<const std::uint8_t> AsBytes(const std::string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// The archive key of the password, or nothing without a password. The
+// password is wiped as soon as the key exists.
+std::optional<std::vector<std::uint8_t>> TakeArchiveKey(CPackOptions& options) {
+    if (options.m_strPasswordFile) {
+        ReadPasswordFile(*options.m_strPasswordFile, options.m_password);
+        options.m_bPassword = true;
+    }
+    if (!options.m_bPassword) {
+        return std::nullopt;
+    }
+    try {
+        CheckPassword(options.m_password.Get());
+    } catch (...) {
+        options.m_password.Wipe();
+        throw;
+    }
+    std::vector<std::uint8_t> key;
+    DeriveArchiveKey(options.m_password.Get().c_str(), key);
+    options.m_password.Wipe();
+    return key;
+}
+
+// The LICENSE block: the licence text and one NUL, or the NUL alone.
+std::string BuildLicenceBlock(const CPackOptions& options) {
+    std::string block;
+    if (options.m_strLicenceFile) {
+        block = ReadSmallFile(*options.m_strLicenceFile, "licence file");
+        if (block.find('\0') != std::string::npos) {
+            throw CPackError("the licence file '" + *options.m_strLicenceFile +
+                             "' holds a NUL byte; the stub would show only the text before it");
+        }
+        if (block.empty()) {
+            std::fprintf(stderr, "sfxpack: warning: the licence file is empty; the archive shows no licence\n");
+        }
+    }
+    block += '\0';
+    return block;
+}
+
+// The total uncompressed size of the payload's entries. Opening the payload
+// with the stub's own ZIP reader also proves that the stub can read it.
+std::int64_t MeasurePayload(std::span<const std::uint8_t> payload, const std::string& source) {
+    CZipReader reader;
+    std::uint64_t total = 0;
+    try {
+        reader.Open(payload);
+        CZipEntryInfo info;
+        for (std::uint64_t i = 0; i < reader.GetCount() && reader.GetEntryInfo(i, info); ++i) {
+            total += info.m_nUncompressedSize;
+        }
+    } catch (const CZipException& error) {
+        throw CPackError("'" + source + "' is not a ZIP file that the stub can read: " + error.what());
+    }
+    return total > static_cast<std::uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(total);
+}
+
+}  // namespace
+
+std::string DefaultStubPath() {
+    std::vector<char> buffer(PATH_MAX);
+    const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) {
+        throw CPackError(SystemErrorText("cannot find the sfxpack executable (use --stub)", errno));
+    }
+    std::string path(buffer.data(), static_cast<std::size_t>(length));
+    return path.substr(0, path.rfind('/') + 1) + "sfxwizard";
+}
+
+void Pack(CPackOptions& options) {
+    std::optional<std::vector<std::uint8_t>> key = TakeArchiveKey(options);
+    // The key is wiped on every way out of this function.
+    const std::unique_ptr<void, void (*)(void*)> keyWipe(&key, [](void* p) {
+        auto& k = *static_cast<std::optional<std::vector<std::uint8_t>>*>(p);
+        if (k) {
+            SecureZero(k->data(), k->size());
+        }
+    });
+
+    const std::string stubPath = options.m_strStub ? *options.m_strStub : DefaultStubPath();
+    const CMappedFile stub(stubPath, CMappedFile::EAccess::ReadOnly);
+    // A stub that is itself a packed archive gives only its program part.
+    const std::span<const std::uint8_t> stubProgram =
+        stub.GetBytes().first(CResourceContainer(stub.GetBytes()).GetStubSize());
+
+    const std::string licence = BuildLicenceBlock(options);
+    std::vector<std::string> rawContents;
+    for (const auto& [name, file] : options.m_rawBlocks) {
+        rawContents.push_back(ReadSmallFile(file, "block file"));
+    }
+
+    struct stat sourceInfo {};
+    if (stat(options.m_strSource.c_str(), &sourceInfo) != 0) {
+        throw CPackError(SystemErrorText("cannot read the source '" + options.m_strSource + "'", errno));
+    }
+
+    // Created first, so that an unwritable output fails before the zipping.
+    CAtomicOutputFile output(options.m_strOutput);
+    std::optional<CTemporaryFile> zipFile;
+    std::string payloadPath = options.m_strSource;
+    if (S_ISDIR(sourceInfo.st_mode)) {
+        zipFile.emplace(options.m_strOutput);
+        ZipFolder(options.m_strSource, zipFile->GetPath());
+        payloadPath = zipFile->GetPath();
+    }
+    CMappedFile payloadFile(payloadPath, key ? CMappedFile::EAccess::CopyOnWrite : CMappedFile::EAccess::ReadOnly);
+    const std::int64_t uncompressedSize = MeasurePayload(payloadFile.GetBytes(), options.m_strSource);
+
+    std::vector<std::uint8_t> passwordTest;
+    if (key) {
+        // The stub decrypts with a 32-bit length.
+        if (payloadFile.GetBytes().size() > UINT32_MAX) {
+            throw CPackError("a password-protected payload must be smaller than 4 GiB");
+        }
+        passwordTest = BuildPasswordTest(*key);
+        EncryptPayload(payloadFile.GetWritableBytes(), *key);
+    }
+
+    const std::string project =
+        BuildProjectText(options, options.m_nRequiredSpace.value_or(uncompressedSize), key.has_value());
+    std::vector<CResourceBlock> blocks = {{"PROJECT", AsBytes(project)}, {"LICENSE", AsBytes(licence)}};
+    if (key) {
+        blocks.push_back({"PWDTEST", passwordTest});
+    }
+    blocks.push_back({"ARCHIVE", payloadFile.GetBytes()});
+    for (std::size_t i = 0; i < options.m_rawBlocks.size(); ++i) {
+        const std::string& name = options.m_rawBlocks[i].first;
+        const auto generated = std::find_if(blocks.begin(), blocks.end(),
+                                            [&](const CResourceBlock& block) { return block.m_strName == name; });
+        if (generated != blocks.end()) {
+            generated->m_bytes = AsBytes(rawContents[i]);
+        } else {
+            blocks.push_back({name, AsBytes(rawContents[i])});
+        }
+    }
+
+    const std::vector<std::uint8_t> container = BuildResourceContainer(blocks);
+    output.Write(stubProgram);
+    output.Write(container);
+    output.Commit(0755);
+}
