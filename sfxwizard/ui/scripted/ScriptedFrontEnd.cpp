@@ -34,52 +34,31 @@ int FallbackAnswer(const CMessageBox& box) {
 } // namespace
 
 CScriptStep CScriptStep::Click(int nId) {
-    CScriptStep step;
-    step.m_eKind = EKind::Click;
-    step.m_nId = nId;
-    return step;
+    return CScriptStep{.m_eKind = EKind::Click, .m_nId = nId};
 }
 
 CScriptStep CScriptStep::Type(int nId, std::string strText) {
-    CScriptStep step;
-    step.m_eKind = EKind::Type;
-    step.m_nId = nId;
-    step.m_strText = std::move(strText);
-    return step;
+    return CScriptStep{.m_eKind = EKind::Type, .m_nId = nId, .m_strText = std::move(strText)};
 }
 
 CScriptStep CScriptStep::Press(EWizardButton button) {
-    CScriptStep step;
-    step.m_eKind = EKind::Press;
-    step.m_eButton = button;
-    return step;
+    return CScriptStep{.m_eKind = EKind::Press, .m_eButton = button};
 }
 
 CScriptStep CScriptStep::Close() {
-    CScriptStep step;
-    step.m_eKind = EKind::Close;
-    return step;
+    return CScriptStep{.m_eKind = EKind::Close};
 }
 
 CScriptStep CScriptStep::Answer(int nButtonId) {
-    CScriptStep step;
-    step.m_eKind = EKind::Answer;
-    step.m_nId = nButtonId;
-    return step;
+    return CScriptStep{.m_eKind = EKind::Answer, .m_nId = nButtonId};
 }
 
 CScriptStep CScriptStep::Folder(std::optional<std::string> path) {
-    CScriptStep step;
-    step.m_eKind = EKind::Folder;
-    step.m_folder = std::move(path);
-    return step;
+    return CScriptStep{.m_eKind = EKind::Folder, .m_folder = std::move(path)};
 }
 
 CScriptStep CScriptStep::Call(std::function<void()> fn) {
-    CScriptStep step;
-    step.m_eKind = EKind::Call;
-    step.m_fn = std::move(fn);
-    return step;
+    return CScriptStep{.m_eKind = EKind::Call, .m_fn = std::move(fn)};
 }
 
 std::string CScriptStep::Describe() const {

@@ -38,10 +38,10 @@ struct CScriptStep {
 
     EKind m_eKind = EKind::Click;
     int m_nId = 0;
-    std::string m_strText;
+    std::string m_strText{};
     EWizardButton m_eButton = EWizardButton::Next;
-    std::optional<std::string> m_folder;
-    std::function<void()> m_fn;
+    std::optional<std::string> m_folder{};
+    std::function<void()> m_fn{};
 };
 
 // A front-end for tests. It plays a script in order: input steps when the
