@@ -1,0 +1,39 @@
+#include <memory>
+#include <string>
+
+#include "Environment.h"
+#include "ui/FrontEnd.h"
+#include "ui/UiContext.h"
+#include "ui/console/ConsoleFrontEnd.h"
+#include "wizard/SfxApp.h"
+#ifdef SFX_HAVE_GRAPHICAL_FRONT_END
+#include "ui/fltk/FltkFrontEnd.h"
+#endif
+
+namespace {
+
+// The graphical wizard when a display is there to show it, else the console.
+std::unique_ptr<CFrontEnd> CreateFrontEnd() {
+#ifdef SFX_HAVE_GRAPHICAL_FRONT_END
+    const auto isSet = [](const char* pszName) {
+        std::string strValue;
+        return GetEnvironment().GetVariable(pszName, strValue) && !strValue.empty();
+    };
+    if (isSet("DISPLAY") || isSet("WAYLAND_DISPLAY")) {
+        if (std::unique_ptr<CFrontEnd> pGraphical = CreateGraphicalFrontEnd()) {
+            return pGraphical;
+        }
+    }
+#endif
+    return CreateConsoleFrontEnd();
+}
+
+} // namespace
+
+int main() {
+    CSfxApp app;
+    const std::unique_ptr<CFrontEnd> pFrontEnd = CreateFrontEnd();
+    CUiContext ui(*pFrontEnd);
+    app.InitInstance();
+    return 0;
+}

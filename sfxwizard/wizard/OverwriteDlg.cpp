@@ -1,0 +1,32 @@
+#include "wizard/OverwriteDlg.h"
+
+#include <memory>
+
+#include "resources/ResourceIds.h"
+
+COverwriteDlg::COverwriteDlg() : CModalDialog(IDD_OVERWRITE) {
+    for (const int nAnswer : {IDC_OVW_YES, IDC_OVW_YES_TO_ALL, IDC_OVW_SKIP, IDC_OVW_SKIP_ALL}) {
+        MapCommand(nAnswer, [this, nAnswer] { EndDialog(nAnswer); });
+    }
+}
+
+int COverwriteDlg::Ask(const std::string& strText) {
+    // Made on the first question and kept until the program ends.
+    static const std::unique_ptr<COverwriteDlg> s_pInstance(new COverwriteDlg);
+    s_pInstance->m_strText = strText;
+    return s_pInstance->DoModal();
+}
+
+bool COverwriteDlg::OnInitDialog() {
+    CModalDialog::OnInitDialog();
+    if (!m_rcLast.IsEmpty()) {
+        MoveWindow(m_rcLast);
+    }
+    SetItemText(IDC_OVW_TEXT, m_strText);
+    return true;
+}
+
+void COverwriteDlg::OnDestroy() {
+    m_rcLast = GetWindowRect();
+    CModalDialog::OnDestroy();
+}

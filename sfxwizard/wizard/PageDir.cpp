@@ -1,0 +1,188 @@
+#include "wizard/PageDir.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "ArchiveProject.h"
+#include "FileSystem.h"
+#include "Paths.h"
+#include "TargetPaths.h"
+#include "resources/ResourceIds.h"
+#include "resources/StringTable.h"
+#include "ui/DataExchange.h"
+#include "ui/UiContext.h"
+#include "ui/WizardSheet.h"
+#include "wizard/FolderBrowser.h"
+#include "wizard/TrimToExistingPath.h"
+
+namespace {
+
+void ShowError(int nMessage) {
+    GetUi().ShowMessageBox(GetResourceString(nMessage), EMessageBoxButtons::Ok, EMessageBoxIcon::Stop);
+}
+
+bool AskYesNo(int nMessage, int nDefaultButton) {
+    return GetUi().ShowMessageBox(GetResourceString(nMessage), EMessageBoxButtons::YesNo, EMessageBoxIcon::None,
+                                  nDefaultButton) == ButtonId::Yes;
+}
+
+// Every group of three digits, counted from the right, is followed by a blank.
+std::string GroupDigits(std::uint64_t nValue) {
+    const std::string digits = std::to_string(nValue);
+    std::string grouped;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        grouped += digits[i];
+        if ((digits.size() - i - 1) % 3 == 0) {
+            grouped += ' ';
+        }
+    }
+    return grouped;
+}
+
+// Blanks around the path, then separators at its end; the root keeps its
+// one separator.
+void TrimTargetDir(std::string& path) {
+    const char* const kBlanks = " \t\r\n\v\f";
+    const std::size_t nFirst = path.find_first_not_of(kBlanks);
+    if (nFirst == std::string::npos) {
+        path.clear();
+        return;
+    }
+    path = path.substr(nFirst, path.find_last_not_of(kBlanks) - nFirst + 1);
+    while (!path.empty() && path.back() == '\\') {
+        path.pop_back();
+    }
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+}
+
+} // namespace
+
+CPageDir::CPageDir() : CPageBase(IDD_PAGE_DIR) {
+    MapChange(IDC_DIR_TARGET, [this] { OnChangeTargetDir(); });
+    MapCommand(IDC_DIR_BROWSE, [this] { OnBrowse(); });
+}
+
+std::string CPageDir::FormatSize(std::int64_t nBytes) {
+    if (nBytes == 0) {
+        return "Unknown";
+    }
+    auto dValue = static_cast<double>(nBytes / 1024);
+    char cUnit = 'k';
+    // The thresholds are 1000, not 1024: 1000 kB and more already count in MB.
+    if (dValue > 1000) {
+        dValue /= 1024;
+        cUnit = 'M';
+        if (dValue > 1000) {
+            dValue /= 1024;
+            cUnit = 'G';
+        }
+    }
+    const std::string grouped = GroupDigits(static_cast<std::uint64_t>(nBytes));
+    char buffer[128];
+    std::snprintf(buffer, sizeof buffer, "%.3f %cB  (%s bytes)", dValue, cUnit, grouped.c_str());
+    return buffer;
+}
+
+bool CPageDir::OnInitDialog() {
+    const int nHint = theProject.TargetDirForced != 0 ? IDC_DIR_HINT_FORCED : IDC_DIR_HINT_FREE;
+    SetItemText(IDC_SUBTITLE, GetItemText(IDC_SUBTITLE) + GetItemText(nHint));
+    m_strTargetDir = theProject.TargetDir;
+    const bool bFree = theProject.TargetDirForced == 0;
+    EnableItem(IDC_DIR_TARGET, bFree);
+    EnableItem(IDC_DIR_BROWSE, bFree);
+    ShowItem(IDC_DIR_BROWSE, bFree);
+    SetItemText(IDC_DIR_REQUIRED, FormatSize(theProject.RequiredSpace));
+    CPageBase::OnInitDialog();
+    return true;
+}
+
+bool CPageDir::OnSetActive() {
+    const bool bResult = CPageBase::OnSetActive();
+    OnChangeTargetDir();
+    return bResult;
+}
+
+// Posted after the position's buttons of OnSetActive, so these decide.
+void CPageDir::OnChangeTargetDir() {
+    CheckSpace();
+    std::uint32_t nButtons = WizardButton::None;
+    if (!IsFirstPage()) {
+        nButtons |= WizardButton::Back;
+    }
+    if (!GetItemText(IDC_DIR_TARGET).empty()) {
+        nButtons |= WizardButton::Next;
+    }
+    GetSheet()->PostWizardButtons(nButtons);
+}
+
+bool CPageDir::CheckSpace() {
+    std::uint64_t nFree = 0;
+    const std::string strTyped = GetItemText(IDC_DIR_TARGET);
+    if (!IsRelativePath(strTyped)) {
+        std::string strExisting = strTyped;
+        TrimToExistingPath(strExisting);
+        if (!GetFileSystem().GetFreeDiskSpace(strExisting, nFree)) {
+            nFree = 0;
+        }
+    }
+    SetItemText(IDC_DIR_AVAILABLE, nFree != 0 ? FormatSize(static_cast<std::int64_t>(nFree)) : "n/a");
+
+    const std::int64_t nRequired = theProject.RequiredSpace;
+    const bool bKnown = nRequired != 0 && nFree != 0;
+    // Like the size text, the comparison reads the required space as unsigned.
+    const bool bEnough = static_cast<std::uint64_t>(nRequired) < nFree;
+    SetItemText(IDC_DIR_VERDICT, GetResourceString(bEnough ? IDS_SPACE_OK : IDS_SPACE_LOW));
+    ShowItem(IDC_DIR_VERDICT, bKnown);
+    return !bKnown || bEnough;
+}
+
+void CPageDir::OnBrowse() {
+    CFolderBrowser browser;
+    std::string strChosen;
+    if (browser.Browse(strChosen, GetItemText(IDC_DIR_TARGET), std::string(GetResourceString(IDS_BROWSE_TITLE)))) {
+        SetItemText(IDC_DIR_TARGET, strChosen);
+    }
+}
+
+void CPageDir::DoDataExchange(CDataExchange& dx) {
+    CPageBase::DoDataExchange(dx);
+    DDX_Text(dx, IDC_DIR_TARGET, m_strTargetDir);
+    DDX_Check(dx, IDC_DIR_OVERWRITE, m_bOverwrite);
+    if (dx.m_bSaveAndValidate && !m_bBack && !ValidateTargetDir()) {
+        dx.Fail();
+    }
+}
+
+bool CPageDir::ValidateTargetDir() {
+    TrimTargetDir(m_strTargetDir);
+    if (m_strTargetDir.empty() || m_strTargetDir.front() == '[') {
+        ShowError(IDS_ERR_DIR_INVALID);
+        return false;
+    }
+    if (IsRelativePath(m_strTargetDir)) {
+        ShowError(IDS_ERR_DIR_RELATIVE);
+        return false;
+    }
+    if (!CheckSpace() && !AskYesNo(IDS_ASK_LOW_SPACE, ButtonId::No)) {
+        return false;
+    }
+    const IFileSystem& fileSystem = GetFileSystem();
+    if (fileSystem.PathExists(m_strTargetDir)) {
+        if (!fileSystem.IsDirectory(m_strTargetDir)) {
+            ShowError(IDS_ERR_DIR_IS_FILE);
+            return false;
+        }
+        return true;
+    }
+    if (!AskYesNo(IDS_ASK_CREATE_DIR, ButtonId::Yes)) {
+        return false;
+    }
+    // The separator at the end makes the last level be created too.
+    if (!CreateDirectoryPath(m_strTargetDir + kPathSeparator)) {
+        ShowError(IDS_ERR_DIR_CREATE);
+        return false;
+    }
+    return true;
+}

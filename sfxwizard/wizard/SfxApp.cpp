@@ -1,0 +1,26 @@
+#include "wizard/SfxApp.h"
+
+#include "ArchiveProject.h"
+#include "ProgramFile.h"
+#include "resources/ResourceIds.h"
+#include "resources/StringTable.h"
+#include "ui/UiContext.h"
+#include "wizard/MainWnd.h"
+
+CSfxApp::CSfxApp() : m_strAppName(GetProgramFileName()) {}
+
+bool CSfxApp::InitInstance() {
+    CUiContext& ui = GetUi();
+    ui.SetAppName(m_strAppName);
+    if (!theProject.Load()) {
+        ui.ShowMessageBox(GetResourceString(IDS_ERR_LOAD_PROJECT), EMessageBoxButtons::Ok, EMessageBoxIcon::Stop);
+        return false;
+    }
+    // From here on every message box carries the wizard's title.
+    m_strAppName = theProject.WndTitle;
+    ui.SetAppName(m_strAppName);
+
+    CMainWnd wizard;
+    wizard.DoModal();
+    return false;
+}
