@@ -55,11 +55,11 @@ run() {
 echo "AES-128-CBC decryption of $size_mib MiB, file to file ($(nproc) CPUs: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'))"
 run "openssl enc (AES-NI)"            -- openssl enc -d -aes-128-cbc -nopad
 run "openssl enc (no AES-NI)"         OPENSSL_ia32cap="$no_aesni" -- openssl enc -d -aes-128-cbc -nopad
-run "sfxwizard CAesCipher (in place)" -- "$build/bench/aes_decrypt_file"
+run "sfxwizard CAesCipher (in place)" -- "$build/bin/aes_decrypt_file"
 
 echo
 echo "In memory, in place (Google Benchmark):"
-"$build/bench/aes_decrypt_benchmark" --benchmark_min_time=0.5 2>/dev/null | grep '^BM_'
+"$build/bin/aes_decrypt_benchmark" --benchmark_min_time=0.5 2>/dev/null | grep '^BM_'
 echo "OpenSSL without AES-NI:"
-OPENSSL_ia32cap="$no_aesni" "$build/bench/aes_decrypt_benchmark" --benchmark_min_time=0.5 \
+OPENSSL_ia32cap="$no_aesni" "$build/bin/aes_decrypt_benchmark" --benchmark_min_time=0.5 \
     --benchmark_filter=OpenSsl 2>/dev/null | grep '^BM_'
