@@ -1,14 +1,19 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/FrontEnd.h"
 
+class CInterruptSignal;
 class CLineReader;
+enum class ELineResult;
 
 // The wizard on a text terminal, or driven by answers piped into it.
 //
@@ -21,8 +26,8 @@ class CLineReader;
 // the input calls (never from the signal handler).
 //
 // Input is read line by line from a file descriptor through a buffer of our
-// own, so PollInput can look without blocking and an answer is taken only by
-// the question it belongs to.
+// own, so an answer is taken only by the question it belongs to; PollInput
+// (called during long work) takes only Ctrl+C and never reads an answer.
 class CConsoleFrontEnd : public CFrontEnd {
 public:
     struct COptions {
@@ -32,8 +37,10 @@ public:
         // Install a SIGINT handler for the front-end's lifetime (only one
         // front-end in the process may do so at a time).
         bool m_bHandleInterrupt = true;
-        // Lines of the licence text per screen when paging.
-        int m_nPageLines = 20;
+        // Lines of a long text per screen when paging.
+        std::size_t m_nPageLines = 20;
+        // Columns to wrap texts at; 0: the terminal's width, else 80.
+        std::size_t m_nWidth = 0;
     };
 
     // Reads answers from nInputFd (not closed) and writes to pOut (not closed).
@@ -64,41 +71,59 @@ public:
     void SetWaitCursor(bool bWait) override;
 
 private:
-    struct CProgressLine;
+    struct COption;
 
+    [[nodiscard]] CDialogWindow* TopWindow() const;
     bool TakeInterrupt();
     bool DeliverInterrupt();
-    bool AskWindow(CDialogWindow& window);
-    bool AskPage(CWizardPage& page);
-    bool AskDialog(CDialogWindow& dialog);
-    void DrawWindow(const CDialogWindow& window, const CWizardPage* pPage);
-    void DrawReadOnlyText(const std::string& strText);
-    bool AskInputs(CDialogWindow& window);
-    bool AskEdit(CDialogWindow& window, const CControl& control);
-    bool AskCheckBox(CDialogWindow& window, const CControl& control);
-    bool AskRadioGroup(CDialogWindow& window, const CControl& first);
-    std::string LabelFor(const CDialogWindow& window, const CControl& control) const;
-    std::optional<std::string> ReadAnswer(const std::string& strPrompt, bool bSecret = false);
-    void DrawProgress(CDialogWindow& window);
-    void EndProgressLine();
-    void Flush();
+    void DeliverClose();
+    void DrawHeader(const CWizardPage& page);
+    void DrawBody(CDialogWindow& window);
+    void DrawChangedRows(const CDialogWindow& window);
+    bool DrawLongText(const std::string& strText);
+    void DrawLive(const CDialogWindow& window);
+    void EndLiveLine();
+    bool AskQuestion(CDialogWindow& window, std::size_t nIndex);
+    bool AskEdit(CDialogWindow& window, std::size_t nIndex);
+    bool AskCheckBox(CDialogWindow& window, std::size_t nIndex);
+    bool AskRadioGroup(CDialogWindow& window, std::size_t nIndex);
+    bool AskAction(CDialogWindow& window);
+    std::vector<COption> CollectOptions(CDialogWindow& window, char& cDefault) const;
+    ELineResult ReadAnswer(const std::string& strPrompt, std::string& strAnswer, bool bSecret = false);
+    bool HandleUnanswered(ELineResult result);
+    void Print(const std::string& strText);
+    void PrintWrapped(const std::string& strText);
 
     int m_nInputFd;
     std::FILE* m_pOut;
     bool m_bInteractive;
-    int m_nPageLines;
-    bool m_bHandleInterrupt;
+    std::size_t m_nPageLines;
+    bool m_bInputIsTerminal;
+    std::size_t m_nWidth = 80;
+    std::unique_ptr<CInterruptSignal> m_pInterrupt;
     std::unique_ptr<CLineReader> m_pReader;
+    bool m_bCloseHeld = false;
+
     CWizardSheet* m_pSheet = nullptr;
     std::vector<CDialogWindow*> m_openDialogs;
-    // What was last drawn, so the page is drawn again only when it changed.
-    const CDialogWindow* m_pDrawn = nullptr;
-    bool m_bRedraw = true;
-    // The run's progress output: the last status and bar drawn.
-    std::string m_strLastStatus;
-    std::string m_strLastBar;
-    bool m_bProgressLineOpen = false;
-    bool m_bWaitCursor = false;
+
+    // The window whose questions are being asked, and the next one to ask.
+    // A new round (drawing the body, then every question) starts when the
+    // top window changes and after every action.
+    const CDialogWindow* m_pPrompted = nullptr;
+    std::size_t m_nNextQuestion = 0;
+    bool m_bNewRound = true;
+    // Controls changed since the body was drawn, shown before the action.
+    std::set<int> m_changedIds;
+    // Long texts already shown while their window is open.
+    std::set<std::pair<const CDialogWindow*, int>> m_shownTexts;
+
+    // Progress of long work: the status text and whether a line is open.
+    int m_nLiveTextId = 0;
+    std::string m_strLastLive;
+    std::size_t m_nLiveLength = 0;
+    bool m_bLiveLineOpen = false;
+    bool m_bLiveDirty = false;
 };
 
 // The console front-end on standard input and output.
