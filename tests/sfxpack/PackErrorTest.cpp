@@ -1,0 +1,116 @@
+// Bad input: the exit status, a message that names the fault, and no output
+// or temporary file left behind.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "SfxpackTestSupport.h"
+
+using namespace sfxpack_test;
+
+namespace {
+
+struct CErrorCase {
+    const char* m_szName;
+    std::vector<std::string> m_arguments;  // "@x" is the file or folder x of the inputs
+    int m_nExitStatus;
+    const char* m_szMessage;
+};
+
+const std::vector<CErrorCase>& ErrorCases() {
+    static const std::vector<CErrorCase> cases = {
+        {"MissingSource", {"-o", "@out/a.run", "@nowhere"}, 1, "cannot read the source"},
+        {"NoSource", {"-o", "@out/a.run"}, 2, "no SOURCE"},
+        {"TwoSources", {"-o", "@out/a.run", "@source", "@source"}, 2, "more than one SOURCE"},
+        {"NoOutput", {"@source"}, 2, "no OUTPUT"},
+        {"UnknownOption", {"--titel", "x", "-o", "@out/a.run", "@source"}, 2, "unknown option '--titel'"},
+        {"OptionWithoutValue", {"-o", "@out/a.run", "@source", "--title"}, 2, "--title needs a value"},
+        {"FlagWithValue", {"--autorun-forced=1", "-o", "@out/a.run", "@source"}, 2, "takes no value"},
+        {"OptionTwice", {"--title", "a", "--title", "b", "-o", "@out/a.run", "@source"}, 2, "given twice"},
+        {"NewlineInTitle", {"--title", "two\nlines", "-o", "@out/a.run", "@source"}, 2, "line break"},
+        {"CarriageReturnInAutoRun", {"--autorun", "a\rb", "-o", "@out/a.run", "@source"}, 2, "line break"},
+        {"BlankAroundTargetDir", {"--target-dir", " /opt/x", "-o", "@out/a.run", "@source"}, 2, "white space"},
+        {"ForcedWithoutTargetDir", {"--target-dir-forced", "-o", "@out/a.run", "@source"}, 2, "needs --target-dir"},
+        {"AutoRunTitleAlone", {"--autorun-title", "Go", "-o", "@out/a.run", "@source"}, 2, "needs --autorun"},
+        {"DeployWithoutLicence", {"--deploy-licence", "l.txt", "-o", "@out/a.run", "@source"}, 2, "needs --licence"},
+        {"BothPasswordOptions",
+         {"--password", "x", "--password-file", "@password", "-o", "@out/a.run", "@source"},
+         2,
+         "either --password or --password-file"},
+        {"BlankPassword", {"--password-file", "@blank", "-o", "@out/a.run", "@source"}, 2, "password is empty"},
+        {"UnreadablePasswordFile", {"--password-file", "@nowhere", "-o", "@out/a.run", "@source"}, 1,
+         "cannot read the password file"},
+        {"BadRequiredSpace", {"--required-space", "12MB", "-o", "@out/a.run", "@source"}, 2, "decimal number"},
+        {"RawWithoutName", {"--raw", "=x", "-o", "@out/a.run", "@source"}, 2, "NAME=FILE"},
+        {"RawNameTooLong", {"--raw", "ABCDEFGHIJKLMNOP=x", "-o", "@out/a.run", "@source"}, 2, "longer than 15"},
+        {"UnreadableLicence", {"--licence", "@nowhere", "-o", "@out/a.run", "@source"}, 1,
+         "cannot read the licence file"},
+        {"LicenceWithNul", {"--licence", "@nul-licence", "-o", "@out/a.run", "@source"}, 1, "NUL byte"},
+        {"MissingStub", {"--stub", "@nowhere", "-o", "@out/a.run", "@source"}, 1, "cannot open"},
+        {"SourceFileIsNotAZip", {"-o", "@out/a.run", "@password"}, 1, "is not a ZIP file"},
+        {"SourceWithAPipe", {"-o", "@out/a.run", "@with-pipe"}, 1, "not a file, a folder or a symbolic link"},
+        {"OutputFolderMissing", {"-o", "@out/missing/a.run", "@source"}, 1, "cannot create a file in"},
+        {"OutputFolderIsAFile", {"-o", "@password/a.run", "@source"}, 1, "cannot create a file in"},
+        {"OutputIsAFolder", {"-o", "@out/taken", "@source"}, 1, "cannot create"},
+    };
+    return cases;
+}
+
+class PackErrorTest : public ::testing::TestWithParam<CErrorCase> {
+protected:
+    void SetUp() override {
+        const fs::path& in = m_inputs.Path();
+        fs::create_directory(in / "source");
+        WriteFile(in / "source" / "file.txt", "content");
+        fs::create_directory(in / "with-pipe");
+        WriteFile(in / "with-pipe" / "a.txt", "a");
+        ASSERT_EQ(mkfifo((in / "with-pipe" / "b.fifo").c_str(), 0644), 0);
+        WriteFile(in / "stub", kStubBytes);
+        WriteFile(in / "password", "secret\n");
+        WriteFile(in / "blank", "  \t\n");
+        WriteFile(in / "nul-licence", std::string("text\0more", 9));
+        fs::create_directory(in / "out");
+        fs::create_directory(in / "out" / "taken");
+    }
+
+    std::vector<std::string> Arguments() const {
+        std::vector<std::string> arguments;
+        const std::vector<std::string>& given = GetParam().m_arguments;
+        if (std::find(given.begin(), given.end(), "--stub") == given.end()) {
+            arguments = {"--stub", m_inputs / "stub"};
+        }
+        for (const std::string& argument : given) {
+            arguments.push_back(argument.starts_with('@') ? m_inputs / argument.substr(1) : argument);
+        }
+        return arguments;
+    }
+
+    CScratchFolder m_inputs;
+};
+
+TEST_P(PackErrorTest, FailsWithItsStatusAndMessageAndLeavesNothingBehind) {
+    const CRunResult result = RunSfxpack(Arguments());
+    EXPECT_EQ(result.m_nExitStatus, GetParam().m_nExitStatus) << result.m_strStderr;
+    EXPECT_NE(result.m_strStderr.find(GetParam().m_szMessage), std::string::npos) << result.m_strStderr;
+    EXPECT_TRUE(result.m_strStderr.starts_with("sfxpack: ")) << result.m_strStderr;
+    EXPECT_EQ(ListFolder(m_inputs.Path() / "out"), std::vector<std::string>{"taken"});
+    EXPECT_TRUE(fs::is_empty(m_inputs.Path() / "out" / "taken"));
+    if (GetParam().m_nExitStatus == 2) {
+        EXPECT_NE(result.m_strStderr.find("--help"), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BadInput, PackErrorTest, ::testing::ValuesIn(ErrorCases()),
+                         [](const auto& testCase) { return std::string(testCase.param.m_szName); });
+
+TEST(PackInformationTest, HelpAndVersionSucceedOnStandardOutput) {
+    const CRunResult help = RunSfxpack({"--help"});
+    EXPECT_EQ(help.m_nExitStatus, 0);
+    for (const char* part : {"SYNOPSIS", "--password-file", "--raw NAME=FILE", "EXIT STATUS"}) {
+        EXPECT_NE(help.m_strStdout.find(part), std::string::npos) << part;
+    }
+    const CRunResult version = RunSfxpack({"--version"});
+    EXPECT_EQ(version.m_nExitStatus, 0);
+    EXPECT_TRUE(version.m_strStdout.starts_with("sfxpack ")) << version.m_strStdout;
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+// Password-protected archives: PWDTEST and the payload are written with
+// OpenSSL and checked here with the stub's own key derivation and AES.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "ArchiveKey.h"
+#include "ArchiveProject.h"
+#include "SfxpackTestSupport.h"
+
+using namespace sfxpack_test;
+
+namespace {
+
+constexpr const char* kPassword = "Tr0ub4dor & 3-horse";
+
+// The password check of the stub over the archive's PROJECT and PWDTEST.
+CArchiveProject ProjectOf(const CPackedArchive& archive) {
+    CArchiveProject project;
+    project.PasswordProtected = std::stoi(archive.ProjectValues().at("PasswordProtected"));
+    const std::span<const std::uint8_t> block = archive.Block("PWDTEST");
+    for (std::size_t i = 0; i + 4 <= block.size(); i += 4) {
+        project.PwdTest.push_back(static_cast<std::uint32_t>(block[i]) | static_cast<std::uint32_t>(block[i + 1]) << 8 |
+                                  static_cast<std::uint32_t>(block[i + 2]) << 16 |
+                                  static_cast<std::uint32_t>(block[i + 3]) << 24);
+    }
+    return project;
+}
+
+// The payload as the engine decrypts it, with the key of the last check.
+Bytes DecryptedPayload(const CPackedArchive& archive, const CArchiveProject& project) {
+    const std::span<const std::uint8_t> stored = archive.Block("ARCHIVE");
+    Bytes payload(stored.begin(), stored.end());
+    DecryptPayload(payload.data(), static_cast<std::uint32_t>(payload.size()), project.ArchiveKey);
+    return payload;
+}
+
+bool Contains(const Bytes& haystack, std::string_view needle) {
+    return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
+}
+
+class PackPasswordTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MakeSourceTree(m_source);
+        WriteFile(m_stub, kStubBytes);
+        WriteFile(m_scratch / "password.txt", std::string(kPassword) + "\r\nsecond line\n");
+    }
+
+    CRunResult Pack(std::vector<std::string> arguments, const std::string& source, const std::string& input = "") {
+        arguments.insert(arguments.end(), {"--stub", m_stub, "-o", m_output, source});
+        return RunSfxpack(arguments, input);
+    }
+
+    CScratchFolder m_scratch;
+    std::string m_source = m_scratch / "source";
+    std::string m_stub = m_scratch / "stub";
+    std::string m_output = m_scratch / "setup.run";
+};
+
+struct CPasswordSource {
+    const char* m_szName;
+    std::vector<std::string> m_arguments;  // "@file" stands for the password file
+    std::string m_strStandardInput;
+};
+
+TEST_F(PackPasswordTest, RightPasswordFromEverySourceIsAcceptedAndDecryptsTheTree) {
+    const CPasswordSource sources[] = {
+        {"command line", {"--password", kPassword}, ""},
+        {"file, first line, CR LF cut", {"--password-file", "@file"}, ""},
+        {"standard input", {"--password-file", "-"}, std::string(kPassword) + "\nrest"},
+    };
+    for (const CPasswordSource& source : sources) {
+        SCOPED_TRACE(source.m_szName);
+        std::vector<std::string> arguments = source.m_arguments;
+        std::replace(arguments.begin(), arguments.end(), std::string("@file"), m_scratch / "password.txt");
+        const CRunResult result = Pack(arguments, m_source, source.m_strStandardInput);
+        ASSERT_EQ(result.m_nExitStatus, 0) << result.m_strStderr;
+
+        const CPackedArchive archive(m_output);
+        EXPECT_EQ(archive.Block("PWDTEST").size(), 64u);
+        CArchiveProject project = ProjectOf(archive);
+        ASSERT_EQ(project.PasswordProtected, 1);
+        EXPECT_FALSE(project.VerifyPassword("Tr0ub4dor & 3-hors"));
+        EXPECT_FALSE(project.VerifyPassword(""));
+        ASSERT_TRUE(project.VerifyPassword(kPassword));
+        EXPECT_EQ(ListZip(DecryptedPayload(archive, project)), ExpectedSourceEntries());
+    }
+}
+
+TEST_F(PackPasswordTest, ZipSourceDecryptsToTheSameBytesAndItsTailStaysPlain) {
+    const std::string zip = m_scratch / "input.zip";
+    ASSERT_EQ(RunProgram("/usr/bin/zip", {"-q", "-r", "-y", zip, m_source}).m_nExitStatus, 0);
+    const Bytes original = ReadFile(zip);
+    ASSERT_NE(original.size() % 16, 0u) << "the test needs a tail of fewer than 16 bytes";
+    ASSERT_EQ(Pack({"--password", kPassword}, zip).m_nExitStatus, 0);
+
+    const CPackedArchive archive(m_output);
+    const std::span<const std::uint8_t> stored = archive.Block("ARCHIVE");
+    const std::size_t whole = original.size() - original.size() % 16;
+    EXPECT_TRUE(std::equal(stored.begin() + static_cast<std::ptrdiff_t>(whole), stored.end(),
+                           original.begin() + static_cast<std::ptrdiff_t>(whole), original.end()));
+    EXPECT_FALSE(std::equal(stored.begin(), stored.begin() + 16, original.begin()));
+
+    CArchiveProject project = ProjectOf(archive);
+    ASSERT_TRUE(project.VerifyPassword(kPassword));
+    EXPECT_EQ(DecryptedPayload(archive, project), original);
+    EXPECT_FALSE(project.VerifyPassword("wrong"));
+    EXPECT_NE(DecryptedPayload(archive, project), original);
+}
+
+TEST_F(PackPasswordTest, PasswordAppearsNowhereInOutputOrMessages) {
+    const CRunResult result = Pack({"--password", kPassword}, m_source);
+    ASSERT_EQ(result.m_nExitStatus, 0) << result.m_strStderr;
+    EXPECT_NE(result.m_strStderr.find("visible"), std::string::npos) << "warns that the process list shows it";
+    EXPECT_EQ((result.m_strStdout + result.m_strStderr).find(kPassword), std::string::npos);
+    const CPackedArchive archive(m_output);
+    EXPECT_FALSE(Contains(archive.FileBytes(), kPassword));
+    EXPECT_FALSE(Contains(archive.FileBytes(), "Tr0ub4dor"));
+    EXPECT_EQ(AsText(archive.Block("PROJECT")).find("Tr0ub"), std::string::npos);
+}
+
+TEST_F(PackPasswordTest, SamePasswordGivesADifferentTestBlockEachTime) {
+    ASSERT_EQ(Pack({"--password", kPassword}, m_source).m_nExitStatus, 0);
+    const Bytes first = ReadFile(m_output);
+    ASSERT_EQ(Pack({"--password", kPassword}, m_source).m_nExitStatus, 0);
+    const CPackedArchive second(m_output);
+    const std::span<const std::uint8_t> again = second.Block("PWDTEST");
+    const CResourceContainer firstContainer(first);
+    const std::span<const std::uint8_t> before = firstContainer.Find("PWDTEST");
+    EXPECT_FALSE(std::equal(before.begin(), before.end(), again.begin(), again.end()));
+    EXPECT_TRUE(ProjectOf(second).VerifyPassword(kPassword));
+}
+
+}  // namespace

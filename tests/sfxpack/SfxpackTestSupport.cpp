@@ -1,0 +1,221 @@
+#include "SfxpackTestSupport.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+
+#include "MemoryFile.h"
+#include "ProjectReader.h"
+
+extern char** environ;
+
+namespace sfxpack_test {
+
+namespace {
+
+struct CCloseFile {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePointer = std::unique_ptr<std::FILE, CCloseFile>;
+
+std::string ReadAll(std::FILE* file) {
+    std::rewind(file);
+    std::string text;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) != 0;) {
+        text.append(buffer, n);
+    }
+    return text;
+}
+
+}  // namespace
+
+CRunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::string& standardInput) {
+    const FilePointer input(std::tmpfile());
+    const FilePointer output(std::tmpfile());
+    const FilePointer errors(std::tmpfile());
+    if (!input || !output || !errors) {
+        throw std::runtime_error("cannot create capture files");
+    }
+    std::fwrite(standardInput.data(), 1, standardInput.size(), input.get());
+    std::fflush(input.get());
+    std::rewind(input.get());
+
+    std::vector<std::string> texts = {program};
+    texts.insert(texts.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& text : texts) {
+        argv.push_back(text.data());
+    }
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fileno(input.get()), STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fileno(output.get()), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fileno(errors.get()), STDERR_FILENO);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        throw std::runtime_error("cannot start " + program);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+    }
+    CRunResult result;
+    result.m_nExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.m_strStdout = ReadAll(output.get());
+    result.m_strStderr = ReadAll(errors.get());
+    return result;
+}
+
+CScratchFolder::CScratchFolder() {
+    std::string pattern = (fs::temp_directory_path() / "sfxpack-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot create a scratch folder");
+    }
+    m_path = pattern;
+}
+
+CScratchFolder::~CScratchFolder() {
+    std::error_code ignored;
+    fs::remove_all(m_path, ignored);
+}
+
+void WriteFile(const fs::path& path, std::string_view content) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(content.data(), static_cast<std::streamsize>(content.size()));
+    if (!file) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
+}
+
+Bytes ReadFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        throw std::runtime_error("cannot read " + path.string());
+    }
+    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::string AsText(std::span<const std::uint8_t> bytes) {
+    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+std::vector<std::string> ListFolder(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& item : fs::directory_iterator(folder)) {
+        names.push_back(item.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+CPackedArchive::CPackedArchive(const fs::path& path) : m_bytes(ReadFile(path)), m_container(m_bytes) {}
+
+std::map<std::string, std::string> CPackedArchive::ProjectValues() const {
+    // The stub's reader answers by key, so ask for every key the text names.
+    CMemoryFile file;
+    file.Attach(Block("PROJECT"));
+    CProjectReader reader(file);
+    std::map<std::string, std::string> values;
+    const std::string text = AsText(Block("PROJECT"));
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::size_t equals = text.find('=', start);
+        if (equals < end) {
+            std::string key = text.substr(start, equals - start);
+            key.erase(key.find_last_not_of(' ') + 1);
+            std::string value;
+            if (reader.GetString(key.c_str(), value)) {
+                values[key] = value;
+            }
+        }
+        start = end + 1;
+    }
+    return values;
+}
+
+std::vector<CListedEntry> ListZip(std::span<const std::uint8_t> zip) {
+    CZipReader reader;
+    reader.Open(zip);
+    std::vector<CListedEntry> entries;
+    for (std::uint64_t i = 0; i < reader.GetCount(); ++i) {
+        CZipEntryInfo info;
+        reader.GetEntryInfo(i, info);
+        CListedEntry entry{info.m_strName, info.m_bDirectory, info.m_bSymlink, info.m_nMode, info.m_nLastWriteTime,
+                           ""};
+        if (info.m_bSymlink) {
+            entry.m_strData = reader.ReadSymlinkTarget(i);
+        } else if (!info.m_bDirectory) {
+            reader.Extract(i, [&](std::span<const std::uint8_t> chunk) { entry.m_strData += AsText(chunk); });
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+namespace {
+std::string DeepContent() {
+    std::string content;
+    for (int i = 0; i < 3000; ++i) {
+        content += static_cast<char>((i * 7) % 251);
+    }
+    return content;
+}
+}  // namespace
+
+std::vector<CListedEntry> ExpectedSourceEntries() {
+    // Odd seconds: only the extended timestamp keeps them, the DOS time cannot.
+    return {
+        {"a.txt", false, false, 0644, 1700000001, "alpha\n"},
+        {"bin/", true, false, 0755, 1700000003, ""},
+        {"bin/run.sh", false, false, 0755, 1700000005, "#!/bin/sh\necho run\n"},
+        {"docs/", true, false, 0750, 1700000007, ""},
+        {"docs/empty/", true, false, 0700, 1700000009, ""},
+        {"docs/gr\xC3\xBC\xC3\x9F" "e-\xC3\xB1.txt", false, false, 0600, 1700000011, "non-ascii\n"},
+        {"docs/link-to-a", false, true, 0777, 1700000013, "../a.txt"},
+        {"docs/sub/", true, false, 0755, 1700000015, ""},
+        {"docs/sub/deep.bin", false, false, 0644, 1700000017, DeepContent()},
+        {"empty.txt", false, false, 0644, 1700000019, ""},
+    };
+}
+
+void MakeSourceTree(const fs::path& root) {
+    const std::vector<CListedEntry> entries = ExpectedSourceEntries();
+    fs::create_directories(root);
+    for (const CListedEntry& entry : entries) {
+        const fs::path path = root / entry.m_strName;
+        if (entry.m_bDirectory) {
+            fs::create_directories(path);
+        } else if (entry.m_bSymlink) {
+            fs::create_symlink(entry.m_strData, path);
+        } else {
+            WriteFile(path, entry.m_strData);
+        }
+        if (!entry.m_bSymlink) {
+            fs::permissions(path, static_cast<fs::perms>(entry.m_nMode));
+        }
+    }
+    // Last in, first out: a folder's time is set after its contents changed it.
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        const timespec times[2] = {{it->m_nTime, 0}, {it->m_nTime, 0}};
+        const std::string path = (root / it->m_strName).string();
+        if (utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
+            throw std::runtime_error("cannot set the time of " + path);
+        }
+    }
+}
+
+}  // namespace sfxpack_test
