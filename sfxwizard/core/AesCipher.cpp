@@ -217,7 +217,7 @@ void CAesCipher::DecryptBlock(const std::uint8_t* input, std::uint8_t* output) c
     StoreBlock(block, output);
 }
 
-void CAesCipher::Decrypt(const std::uint8_t* input, std::uint8_t* output, std::uint32_t count, int mode) {
+void CAesCipher::Decrypt(const std::uint8_t* input, std::uint8_t* output, std::size_t count, int mode) {
     const std::size_t blocks = count / 16;
     if (mode != CBC) {
         for (std::size_t i = 0; i < blocks; ++i) {

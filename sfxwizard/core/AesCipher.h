@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // AES-128 decryption (FIPS-197) in ECB and CBC mode, table driven.
@@ -28,7 +29,7 @@ public:
     // Decrypts count / 16 whole blocks; bytes behind the last whole block are
     // neither read nor written. Input and output may be the same buffer.
     // Mode CBC chains; any other mode decrypts each block on its own (ECB).
-    void Decrypt(const std::uint8_t* input, std::uint8_t* output, std::uint32_t count, int mode);
+    void Decrypt(const std::uint8_t* input, std::uint8_t* output, std::size_t count, int mode);
 
 private:
     void DecryptWords(const std::uint32_t input[4], std::uint32_t output[4]) const;

@@ -131,10 +131,10 @@ void ApplyArchiveKey(CAesCipher& cipher, const std::vector<std::uint8_t>& key) {
                   static_cast<int>(PayloadInitialChainBlock.size()));
 }
 
-void DecryptPayload(std::uint8_t* buffer, std::uint32_t length, const std::vector<std::uint8_t>& key) {
+void DecryptPayload(std::uint8_t* buffer, std::size_t length, const std::vector<std::uint8_t>& key) {
     CAesCipher cipher;
     ApplyArchiveKey(cipher, key);
     cipher.Decrypt(buffer, buffer, length - length % 16, CAesCipher::CBC);
 }
 
-void DecryptPayload(std::uint8_t* buffer, std::uint32_t length) { DecryptPayload(buffer, length, theProject.ArchiveKey); }
+void DecryptPayload(std::uint8_t* buffer, std::size_t length) { DecryptPayload(buffer, length, theProject.ArchiveKey); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -18,7 +19,7 @@ void ApplyArchiveKey(CAesCipher& cipher, const std::vector<std::uint8_t>& key);
 // (theProject.ArchiveKey, which must hold 16 bytes): every whole 16-byte block
 // in CBC mode from the initial chain block; the last length % 16 bytes stay
 // as stored.
-void DecryptPayload(std::uint8_t* buffer, std::uint32_t length);
+void DecryptPayload(std::uint8_t* buffer, std::size_t length);
 
 // The same with an explicit 16-byte archive key.
-void DecryptPayload(std::uint8_t* buffer, std::uint32_t length, const std::vector<std::uint8_t>& key);
+void DecryptPayload(std::uint8_t* buffer, std::size_t length, const std::vector<std::uint8_t>& key);
