@@ -84,7 +84,7 @@ const std::vector<std::uint8_t>& CleanArchive() {
     static const std::vector<std::uint8_t> clean = [] {
         CTempDir dir;
         const std::string command =
-            "python3 " + Quote(ToolsDir() + "/make_python_archives.py") + " handmade " + Quote(dir.Path());
+            PythonTool() + " handmade " + Quote(dir.Path());
         return std::system(command.c_str()) == 0 ? ReadBytes(dir.Path() / "corruptible.zip")
                                                  : std::vector<std::uint8_t>{};
     }();

@@ -17,7 +17,7 @@ class ZipReaderFormatTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_pDir = new CTempDir();
-        RunShell("python3 " + Quote(ToolsDir() + "/make_python_archives.py") + " handmade " + Quote(s_pDir->Path()));
+        RunShell(PythonTool() + " handmade " + Quote(s_pDir->Path()));
     }
     static void TearDownTestSuite() {
         delete s_pDir;
@@ -126,7 +126,7 @@ TEST(ZipReaderManyEntriesTest, MoreThan65535EntriesAreAllRead) {
     CTempDir dir;
     constexpr std::uint64_t kCount = 70000;
     const fs::path archive = dir.Path() / "many.zip";
-    RunShell("python3 " + Quote(ToolsDir() + "/make_python_archives.py") + " many " + std::to_string(kCount) + " " +
+    RunShell(PythonTool() + " many " + std::to_string(kCount) + " " +
         Quote(archive));
     const auto bytes = ReadBytes(archive);
     CZipReader reader;

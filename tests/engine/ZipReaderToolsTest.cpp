@@ -22,7 +22,6 @@ struct CToolCase {
     const char* m_szName;
     // Shell command that writes archive %OUT% from the tree in %SRC%.
     const char* m_szCommand;
-    bool m_bKeepsSymlinks;
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -31,7 +30,7 @@ void PrintTo(const CToolCase& value, std::ostream* out) { *out << value.m_szName
 std::string Expand(std::string command, const fs::path& source, const fs::path& archive) {
     for (const auto& [key, value] : {std::pair{std::string("%SRC%"), Quote(source)},
                                      std::pair{std::string("%OUT%"), Quote(archive)},
-                                     std::pair{std::string("%TOOLS%"), Quote(ToolsDir())},
+                                     std::pair{std::string("%PYTHONTOOL%"), PythonTool()},
                                      std::pair{std::string("%LIBZIP%"), Quote(SFX_LIBZIP_MAKER)}}) {
         for (auto pos = command.find(key); pos != std::string::npos; pos = command.find(key)) {
             command.replace(pos, key.size(), value);
@@ -87,7 +86,7 @@ std::string ReadLink(const fs::path& path) { return fs::read_symlink(path).strin
 
 // Every entry must match the file that unzip made for it, and every file
 // that unzip made must be an entry.
-void ExpectSameAsUnzip(const fs::path& archive, const fs::path& reference, bool keepsSymlinks) {
+void ExpectSameAsUnzip(const fs::path& archive, const fs::path& reference) {
     RunShell("umask 022 && LC_ALL=C.UTF-8 unzip -q -o " + Quote(archive) + " -d " + Quote(reference));
     const auto bytes = ReadBytes(archive);
     CZipReader reader;
@@ -125,7 +124,8 @@ void ExpectSameAsUnzip(const fs::path& archive, const fs::path& reference, bool 
             EXPECT_TRUE(names.count(item.path().lexically_relative(reference).string()) == 1) << item.path();
         }
     }
-    EXPECT_EQ(keepsSymlinks, names.count("link") == 1 && fs::is_symlink(reference / "link"));
+    EXPECT_TRUE(names.count("link") == 1 && fs::is_symlink(reference / "link")) << "symbolic link lost";
+    EXPECT_EQ(names.count("grüße €.txt"), 1u) << "non-ASCII name misread";
 }
 
 class ZipReaderToolArchiveTest : public testing::TestWithParam<CToolCase> {
@@ -150,22 +150,22 @@ TEST_P(ZipReaderToolArchiveTest, ReadsLikeUnzipFileByFile) {
     CTempDir work;
     const fs::path archive = work.Path() / "archive.zip";
     RunShell(Expand(tool.m_szCommand, Source(), archive));
-    ExpectSameAsUnzip(archive, work.Path() / "unzipped", tool.m_bKeepsSymlinks);
+    ExpectSameAsUnzip(archive, work.Path() / "unzipped");
 }
 
 const CToolCase kTools[] = {
     // Non-ASCII names stored in UTF-8 without the UTF-8 flag.
-    {"InfoZip", "cd %SRC% && zip -q -r -y %OUT% .", true},
+    {"InfoZip", "cd %SRC% && zip -q -r -y %OUT% ."},
     // Written to a pipe: data descriptors, ZIP64 local records.
-    {"InfoZipStreamed", "cd %SRC% && zip -q -r -y - . | cat > %OUT%", true},
-    {"PythonStored", "python3 %TOOLS%/make_python_archives.py zipfile %SRC% $(dirname %OUT%) && "
-                     "mv $(dirname %OUT%)/stored.zip %OUT%", true},
-    {"PythonDeflated", "python3 %TOOLS%/make_python_archives.py zipfile %SRC% $(dirname %OUT%) && "
-                       "mv $(dirname %OUT%)/deflated.zip %OUT%", true},
-    {"PythonZip64", "python3 %TOOLS%/make_python_archives.py zipfile %SRC% $(dirname %OUT%) && "
-                    "mv $(dirname %OUT%)/zip64.zip %OUT%", true},
-    {"Libzip", "%LIBZIP% %SRC% %OUT%", true},
-    {"SevenZip", "cd %SRC% && 7z a -tzip -snl %OUT% . > /dev/null", true},
+    {"InfoZipStreamed", "cd %SRC% && zip -q -r -y - . | cat > %OUT%"},
+    {"PythonStored", "%PYTHONTOOL% zipfile %SRC% $(dirname %OUT%) && "
+                     "mv $(dirname %OUT%)/stored.zip %OUT%"},
+    {"PythonDeflated", "%PYTHONTOOL% zipfile %SRC% $(dirname %OUT%) && "
+                       "mv $(dirname %OUT%)/deflated.zip %OUT%"},
+    {"PythonZip64", "%PYTHONTOOL% zipfile %SRC% $(dirname %OUT%) && "
+                    "mv $(dirname %OUT%)/zip64.zip %OUT%"},
+    {"Libzip", "%LIBZIP% %SRC% %OUT%"},
+    {"SevenZip", "cd %SRC% && 7z a -tzip -snl %OUT% . > /dev/null"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Tools, ZipReaderToolArchiveTest, testing::ValuesIn(kTools),

@@ -86,4 +86,15 @@ inline void Put64(std::span<std::uint8_t> bytes, std::size_t offset, std::uint64
 
 inline std::string ToolsDir() { return SFX_ZIP_TEST_TOOLS; }
 
+// The command that runs make_python_archives.py: the interpreter that the
+// build found, else the first python3 on the PATH.
+inline std::string PythonTool() {
+#ifdef SFX_PYTHON
+    const std::string python = Quote(SFX_PYTHON);
+#else
+    const std::string python = "python3";
+#endif
+    return python + " " + Quote(ToolsDir() + "/make_python_archives.py");
+}
+
 }  // namespace ZipTestSupport
