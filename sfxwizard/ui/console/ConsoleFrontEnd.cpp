@@ -240,6 +240,8 @@ void CConsoleFrontEnd::HideSheet(CWizardSheet& sheet) {
         m_pSheet = nullptr;
     }
     m_pPrompted = nullptr;
+    m_pNotifiedActive = nullptr;
+    m_pEarlyHeader = nullptr;
     m_shownTexts.clear();
     EndLiveLine();
     std::fflush(m_pOut);
@@ -273,11 +275,19 @@ void CConsoleFrontEnd::OnSheetChanged(CWizardSheet& sheet, ESheetChange change) 
         return;
     }
     const CWizardPage& page = *sheet.GetActivePage();
+    if (m_pEarlyHeader != &page) {
+        BeginPage(page);
+    }
+    m_pEarlyHeader = nullptr;
+    m_pNotifiedActive = &page;
+}
+
+// A page is shown from its title down, once per activation: when the sheet
+// reports it active, or before that when it shows progress while activating.
+void CConsoleFrontEnd::BeginPage(const CWizardPage& page) {
     std::erase_if(m_shownTexts, [&page](const auto& shown) { return shown.first == &page; });
     m_pPrompted = nullptr;
-    m_nLiveTextId = 0;
     m_strLastLive.clear();
-    m_bLiveDirty = false;
     DrawHeader(page);
 }
 
@@ -321,7 +331,11 @@ void CConsoleFrontEnd::PrintWrapped(const std::string& strText) {
 }
 
 void CConsoleFrontEnd::DrawHeader(const CWizardPage& page) {
-    Print("\n== " + (m_pSheet != nullptr ? m_pSheet->GetWindowTitle() : std::string()) + " ==\n");
+    Print("\n");
+    if (const std::string strTitle = m_pSheet != nullptr ? m_pSheet->GetWindowTitle() : std::string();
+        !strTitle.empty()) {
+        Print("== " + strTitle + " ==\n");
+    }
     const CBanner& banner = page.GetBanner();
     if (!banner.m_strTitle.empty()) {
         PrintWrapped(banner.m_strTitle);
@@ -394,6 +408,11 @@ void CConsoleFrontEnd::DrawLive(const CDialogWindow& window) {
     });
     if (itBar == controls.end()) {
         return;
+    }
+    if (m_pSheet != nullptr && m_pSheet->GetActivePage() == &window && m_pNotifiedActive != &window &&
+        m_pEarlyHeader != &window) {
+        m_pEarlyHeader = m_pSheet->GetActivePage();
+        BeginPage(*m_pEarlyHeader);
     }
     std::string strStatus;
     if (const CControl* pStatus = window.GetItem(m_nLiveTextId); pStatus != nullptr && pStatus->IsVisible()) {
@@ -720,7 +739,7 @@ bool CConsoleFrontEnd::AskAction(CDialogWindow& window) {
             strWord = std::string(1, cDefault);
         }
         const auto itOption = std::find_if(options.begin(), options.end(), [&strWord](const COption& option) {
-            return strWord == std::string(1, option.m_cLetter) || strWord == AnswerWord(option.m_strText);
+            return strWord == std::string(1, option.m_cLetter) || AnswerWord(strWord) == AnswerWord(option.m_strText);
         });
         if (itOption == options.end()) {
             Print("Please answer with one of the letters in brackets.\n");
@@ -781,7 +800,7 @@ int CConsoleFrontEnd::ShowMessageBox(const CMessageBox& box) {
             strWord = std::string(1, cDefault);
         }
         for (std::size_t i = 0; i < buttons.size(); ++i) {
-            if (strWord == std::string(1, letters[i]) || strWord == AnswerWord(texts[i])) {
+            if (strWord == std::string(1, letters[i]) || AnswerWord(strWord) == AnswerWord(texts[i])) {
                 return buttons[i];
             }
         }

@@ -77,6 +77,7 @@ private:
     bool TakeInterrupt();
     bool DeliverInterrupt();
     void DeliverClose();
+    void BeginPage(const CWizardPage& page);
     void DrawHeader(const CWizardPage& page);
     void DrawBody(CDialogWindow& window);
     void DrawChangedRows(const CDialogWindow& window);
@@ -106,6 +107,10 @@ private:
 
     CWizardSheet* m_pSheet = nullptr;
     std::vector<CDialogWindow*> m_openDialogs;
+    // The page last reported active, and one whose header was drawn before
+    // that report came.
+    const CWizardPage* m_pNotifiedActive = nullptr;
+    CWizardPage* m_pEarlyHeader = nullptr;
 
     // The window whose questions are being asked, and the next one to ask.
     // A new round (drawing the body, then every question) starts when the

@@ -54,6 +54,9 @@ std::string LetterCandidates(std::string_view text) {
 }
 
 void WrapLine(std::string_view line, std::size_t nWidth, std::vector<std::string>& lines) {
+    while (!line.empty() && line.back() == ' ') {
+        line.remove_suffix(1);
+    }
     while (line.size() > nWidth) {
         std::size_t nBreak = line.rfind(' ', nWidth);
         if (nBreak == std::string_view::npos || nBreak == 0) {

@@ -18,8 +18,9 @@ CInterruptSignal::CInterruptSignal() {
     struct sigaction action {};
     action.sa_handler = OnInterruptSignal;
     sigemptyset(&action.sa_mask);
-    // No SA_RESTART: a blocking wait for input must end so the request is seen.
-    action.sa_flags = 0;
+    // Writes of the output are resumed after the signal; the wait for input
+    // (ppoll) is never resumed, so a waiting question sees the request.
+    action.sa_flags = SA_RESTART;
     m_bInstalled = sigaction(SIGINT, &action, &m_previous) == 0;
 }
 
