@@ -34,6 +34,9 @@ class CAtomicOutputFile {
 public:
     explicit CAtomicOutputFile(std::string path);
 
+    // The temporary file that becomes the output.
+    [[nodiscard]] const std::string& GetTemporaryPath() const { return m_temporary.GetPath(); }
+
     void Write(std::span<const std::uint8_t> bytes);
     void Commit(mode_t mode);
 

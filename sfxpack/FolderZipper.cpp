@@ -87,13 +87,21 @@ std::vector<std::string> ListFolder(const std::string& path) {
     return names;
 }
 
-void CollectEntries(const std::string& path, const std::string& prefix, std::vector<CFolderEntry>& entries) {
+// A file's identity: the same file under any name.
+using FileIdentity = std::pair<dev_t, ino_t>;
+
+void CollectEntries(const std::string& path, const std::string& prefix, const std::vector<FileIdentity>& excluded,
+                    std::vector<CFolderEntry>& entries) {
     for (const std::string& name : ListFolder(path)) {
         CFolderEntry entry;
         entry.m_strPath = path + "/" + name;
         entry.m_strName = prefix + name;
         if (lstat(entry.m_strPath.c_str(), &entry.m_stat) != 0) {
             throw CPackError(SystemErrorText("cannot read '" + entry.m_strPath + "'", errno));
+        }
+        if (std::find(excluded.begin(), excluded.end(), FileIdentity(entry.m_stat.st_dev, entry.m_stat.st_ino)) !=
+            excluded.end()) {
+            continue;
         }
         if (!IsValidUtf8(name)) {
             throw CPackError("the name of '" + entry.m_strPath + "' is not valid UTF-8");
@@ -110,7 +118,7 @@ void CollectEntries(const std::string& path, const std::string& prefix, std::vec
             const std::string childPrefix = entry.m_strName;
             const std::string childPath = entry.m_strPath;
             entries.push_back(std::move(entry));
-            CollectEntries(childPath, childPrefix, entries);
+            CollectEntries(childPath, childPrefix, excluded, entries);
         } else {
             entries.push_back(std::move(entry));
         }
@@ -210,9 +218,16 @@ void WriteEmptyZip(const std::string& zipPath) {
 
 }  // namespace
 
-void ZipFolder(const std::string& folder, const std::string& zipPath) {
+void ZipFolder(const std::string& folder, const std::string& zipPath, const std::vector<std::string>& excluded) {
+    std::vector<FileIdentity> excludedFiles;
+    for (const std::string& path : excluded) {
+        struct stat info {};
+        if (lstat(path.c_str(), &info) == 0) {
+            excludedFiles.emplace_back(info.st_dev, info.st_ino);
+        }
+    }
     std::vector<CFolderEntry> entries;
-    CollectEntries(folder, "", entries);
+    CollectEntries(folder, "", excludedFiles, entries);
     if (entries.empty()) {
         WriteEmptyZip(zipPath);
         return;

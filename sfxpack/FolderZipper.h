@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Writes the contents of a folder as a ZIP file (the folder itself is not an
 // entry). Entries are written depth first, each folder before its contents
@@ -12,5 +13,8 @@
 // Throws CPackError for a name that is not UTF-8 or holds a backslash (the
 // stub would read it as a separator), for anything but files, folders and
 // links (a device, a socket, a pipe), and for any read or write failure. The
-// ZIP file at zipPath is overwritten.
-void ZipFolder(const std::string& folder, const std::string& zipPath);
+// ZIP file at zipPath is overwritten. The files named in `excluded` (the
+// output and sfxpack's own temporary files, which may lie inside the folder)
+// are left out, matched by identity, not by name; those that do not exist
+// are ignored.
+void ZipFolder(const std::string& folder, const std::string& zipPath, const std::vector<std::string>& excluded);

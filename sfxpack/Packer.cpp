@@ -128,7 +128,8 @@ void Pack(CPackOptions& options) {
     std::string payloadPath = options.m_strSource;
     if (S_ISDIR(sourceInfo.st_mode)) {
         zipFile.emplace(options.m_strOutput);
-        ZipFolder(options.m_strSource, zipFile->GetPath());
+        ZipFolder(options.m_strSource, zipFile->GetPath(),
+                  {options.m_strOutput, output.GetTemporaryPath(), zipFile->GetPath()});
         payloadPath = zipFile->GetPath();
     }
     CMappedFile payloadFile(payloadPath, key ? CMappedFile::EAccess::CopyOnWrite : CMappedFile::EAccess::ReadOnly);

@@ -16,6 +16,9 @@ struct CErrorCase {
     const char* m_szMessage;
 };
 
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const CErrorCase& testCase, std::ostream* stream) { *stream << testCase.m_szName; }
+
 const std::vector<CErrorCase>& ErrorCases() {
     static const std::vector<CErrorCase> cases = {
         {"MissingSource", {"-o", "@out/a.run", "@nowhere"}, 1, "cannot read the source"},

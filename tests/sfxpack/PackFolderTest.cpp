@@ -47,6 +47,13 @@ TEST_F(PackFolderTest, PayloadListsTheTreeWithModesTimesAndLinkTargets) {
     EXPECT_EQ(ListZip(archive.Block("ARCHIVE")), ExpectedSourceEntries());
 }
 
+TEST_F(PackFolderTest, OutputAndTemporaryFilesInsideTheSourceAreLeftOut) {
+    m_output = m_source + "/setup.run";
+    Pack({});
+    const CPackedArchive again = Pack({});  // now the folder also holds the old output
+    EXPECT_EQ(ListZip(again.Block("ARCHIVE")), ExpectedSourceEntries());
+}
+
 TEST_F(PackFolderTest, RequiredSpaceIsTheTotalUncompressedSize) {
     const std::vector<CListedEntry> entries = ExpectedSourceEntries();
     const std::size_t total = std::accumulate(entries.begin(), entries.end(), std::size_t{0},

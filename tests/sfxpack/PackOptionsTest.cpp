@@ -17,6 +17,9 @@ struct COptionCase {
     std::vector<std::string> m_absent;     // keys that must not be written
 };
 
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const COptionCase& testCase, std::ostream* stream) { *stream << testCase.m_szName; }
+
 const std::vector<COptionCase>& OptionCases() {
     static const std::vector<COptionCase> cases = {
         {"Defaults",
