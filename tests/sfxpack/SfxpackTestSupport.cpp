@@ -147,6 +147,12 @@ std::map<std::string, std::string> CPackedArchive::ProjectValues() const {
     return values;
 }
 
+void PrintTo(const CListedEntry& entry, std::ostream* stream) {
+    *stream << "{" << entry.m_strName << (entry.m_bDirectory ? " folder" : "") << (entry.m_bSymlink ? " link" : "")
+            << " mode " << std::oct << entry.m_nMode << std::dec << " time " << entry.m_nTime << " "
+            << entry.m_strData.size() << " bytes}";
+}
+
 std::vector<CListedEntry> ListZip(std::span<const std::uint8_t> zip) {
     CZipReader reader;
     reader.Open(zip);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <span>
 #include <string>
 #include <vector>
@@ -80,6 +81,9 @@ struct CListedEntry {
 
     bool operator==(const CListedEntry&) const = default;
 };
+
+// Shows an entry readably in a failure message.
+void PrintTo(const CListedEntry& entry, std::ostream* stream);
 
 std::vector<CListedEntry> ListZip(std::span<const std::uint8_t> zip);
 
