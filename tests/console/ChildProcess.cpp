@@ -1,0 +1,151 @@
+#include "ChildProcess.h"
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+constexpr int kOutputPipeSize = 4096;
+
+std::vector<char*> PointersTo(const std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    for (const std::string& text : strings) {
+        pointers.push_back(const_cast<char*>(text.c_str()));
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+} // namespace
+
+CChildProcess::CChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
+    // A program that ends without reading its input must not end the test.
+    std::signal(SIGPIPE, SIG_IGN);
+    int input[2] = {-1, -1};
+    int output[2] = {-1, -1};
+    if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) {
+        throw std::runtime_error("cannot create pipes");
+    }
+    // A small pipe keeps the program close behind what the test has read.
+    fcntl(output[0], F_SETPIPE_SZ, kOutputPipeSize);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
+    const std::vector<char*> args = PointersTo(argv);
+    const std::vector<char*> env = PointersTo(environment);
+    const int nError = posix_spawn(&m_pid, args[0], &actions, nullptr, args.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(input[0]);
+    close(output[1]);
+    m_nInputFd = input[1];
+    m_nOutputFd = output[0];
+    if (nError != 0) {
+        m_pid = -1;
+        throw std::runtime_error("cannot start " + argv.front());
+    }
+}
+
+CChildProcess::~CChildProcess() {
+    if (m_pid > 0) {
+        kill(m_pid, SIGKILL);
+        Wait();
+    }
+    if (m_nInputFd >= 0) {
+        close(m_nInputFd);
+    }
+    if (m_nOutputFd >= 0) {
+        close(m_nOutputFd);
+    }
+}
+
+void CChildProcess::WriteInputAndClose(std::string_view input) {
+    while (!input.empty()) {
+        const ssize_t nWritten = write(m_nInputFd, input.data(), input.size());
+        if (nWritten < 0 && errno == EINTR) {
+            continue;
+        }
+        if (nWritten <= 0) {
+            break;
+        }
+        input.remove_prefix(static_cast<std::size_t>(nWritten));
+    }
+    close(m_nInputFd);
+    m_nInputFd = -1;
+}
+
+bool CChildProcess::ReadSome() {
+    std::array<char, 4096> chunk{};
+    for (;;) {
+        const ssize_t nRead = read(m_nOutputFd, chunk.data(), chunk.size());
+        if (nRead < 0 && errno == EINTR) {
+            continue;
+        }
+        if (nRead <= 0) {
+            return false;
+        }
+        m_strOutput.append(chunk.data(), static_cast<std::size_t>(nRead));
+        return true;
+    }
+}
+
+bool CChildProcess::ReadUntil(std::string_view marker) {
+    while (m_strOutput.find(marker) == std::string::npos) {
+        if (!ReadSome()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CChildProcess::Signal(int nSignal) const {
+    if (m_pid > 0) {
+        kill(m_pid, nSignal);
+    }
+}
+
+int CChildProcess::Wait() {
+    while (ReadSome()) {
+    }
+    int nStatus = 0;
+    while (waitpid(m_pid, &nStatus, 0) < 0 && errno == EINTR) {
+    }
+    m_pid = -1;
+    return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 128 + WTERMSIG(nStatus);
+}
+
+std::vector<std::string> ConsoleEnvironment(const std::string& directory) {
+    std::vector<std::string> environment;
+    std::string strPath = "/usr/bin:/bin";
+    for (char** ppEntry = environ; *ppEntry != nullptr; ++ppEntry) {
+        const std::string_view entry(*ppEntry);
+        if (entry.starts_with("PATH=")) {
+            strPath = entry.substr(5);
+        } else if (!entry.starts_with("DISPLAY=") && !entry.starts_with("WAYLAND_DISPLAY=")) {
+            environment.emplace_back(entry);
+        }
+    }
+    environment.push_back("PATH=" + directory + ":" + strPath);
+    return environment;
+}
+
+int RunToEnd(const std::vector<std::string>& argv, std::string& output) {
+    std::vector<std::string> environment;
+    for (char** ppEntry = environ; *ppEntry != nullptr; ++ppEntry) {
+        environment.emplace_back(*ppEntry);
+    }
+    CChildProcess child(argv, environment);
+    child.WriteInputAndClose({});
+    const int nStatus = child.Wait();
+    output += child.GetOutput();
+    return nStatus;
+}

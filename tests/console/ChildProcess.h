@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+// A program started for a test with its standard input and output (and
+// error, merged into the output) on pipes.
+class CChildProcess {
+public:
+    // Throws std::runtime_error when the program cannot be started.
+    CChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment);
+    ~CChildProcess();
+    CChildProcess(const CChildProcess&) = delete;
+    CChildProcess& operator=(const CChildProcess&) = delete;
+
+    // Writes to the program's input (what it does not read is dropped when
+    // it ends), then closes it so the program sees the end of its input.
+    void WriteInputAndClose(std::string_view input);
+    // Reads the output until it holds `marker`; false when the output ended
+    // first. The program cannot run far past this point: once the output
+    // pipe (one page) is full it waits for the test to read on.
+    bool ReadUntil(std::string_view marker);
+    void Signal(int nSignal) const;
+    // Reads the rest of the output (until every process holding the pipe
+    // has ended), then waits for the program. Returns its exit status, or
+    // 128 + the signal that ended it.
+    int Wait();
+
+    [[nodiscard]] const std::string& GetOutput() const { return m_strOutput; }
+
+private:
+    bool ReadSome();
+
+    pid_t m_pid = -1;
+    int m_nInputFd = -1;
+    int m_nOutputFd = -1;
+    std::string m_strOutput;
+};
+
+// This process's environment without the variables that name a display,
+// with `directory` first on PATH.
+[[nodiscard]] std::vector<std::string> ConsoleEnvironment(const std::string& directory);
+
+// Runs a program to its end with no input; returns its exit status and
+// appends its output.
+int RunToEnd(const std::vector<std::string>& argv, std::string& output);
