@@ -1,0 +1,127 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ArchiveProject.h"
+#include "ExtractionEngine.h"
+#include "FaultyFileSystem.h"
+#include "ResourceSource.h"
+#include "ScriptedHost.h"
+#include "ZipBuilder.h"
+#include "ZipTestSupport.h"
+
+namespace EngineTest {
+
+namespace fs = std::filesystem;
+
+// The in-memory resources, counting how often the payload is looked up.
+class CCountingResourceSource : public CMemoryResourceSource {
+public:
+    [[nodiscard]] std::span<const std::uint8_t> Find(std::string_view name) const override {
+        if (name == "ARCHIVE") {
+            ++m_nArchiveLookups;
+        }
+        return CMemoryResourceSource::Find(name);
+    }
+    mutable int m_nArchiveLookups = 0;
+};
+
+// Names a parameterised test after its table row's m_pszName.
+template <class TRow>
+std::string RowName(const testing::TestParamInfo<TRow>& info) {
+    return info.param.m_pszName;
+}
+
+inline std::string Lower(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
+// Message 206 as the user sees it.
+inline std::string ErrorWhen(const std::string& insert) {
+    return "Error extracting the archive. Error occurred when " + insert + ".";
+}
+
+inline const std::string kAborted =
+    "You have aborted the decompression process. The archive is not completely extracted.";
+
+inline void WriteFile(const fs::path& path, const std::string& content) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+inline std::string ReadFile(const fs::path& path) {
+    const auto bytes = ZipTestSupport::ReadBytes(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+inline bool Exists(const fs::path& path) { return fs::exists(fs::symlink_status(path)); }
+
+inline unsigned Permissions(const fs::path& path) {
+    struct stat status {};
+    EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
+// One engine with a scripted host over a fresh target directory (with an
+// upper-case letter in its name, so that lower-casing shows), the payload
+// and settings supplied by the test.
+class CEngineTest : public testing::Test {
+public:  // table rows reach into the fixture
+    CEngineTest() {
+        fs::create_directory(m_target);
+        ResetProject();
+    }
+    ~CEngineTest() override { ResetProject(); }
+
+    static void ResetProject() {
+        theProject.PasswordProtected = 0;
+        theProject.DeployLicenseFile = 0;
+        theProject.DeployLicensePath.clear();
+        theProject.LicenseText.clear();
+        theProject.ArchiveKey.clear();
+    }
+
+    void SetArchive(const std::vector<std::uint8_t>& bytes) { m_resources.Set("ARCHIVE", bytes); }
+    void SetArchive(const CZipBuilder& builder) { SetArchive(builder.Build()); }
+
+    void Run(bool overwriteExisting = false) { m_engine.Run(m_target.string(), overwriteExisting); }
+
+    // Forgets the record of the runs so far, for the next run.
+    void NextRun() { m_host.ClearRecord(); }
+
+    [[nodiscard]] bool Succeeded() const {
+        return m_host.m_results == std::vector<bool>{true} && m_host.m_errors.empty();
+    }
+    // The one message box of a failed run.
+    [[nodiscard]] std::string FailureMessage() const {
+        EXPECT_EQ(m_host.m_results, std::vector<bool>{false});
+        return m_host.m_errors.size() == 1 ? m_host.m_errors.front() : "<" + std::to_string(m_host.m_errors.size()) + " errors>";
+    }
+
+    [[nodiscard]] fs::path At(const std::string& relative) const { return m_target / relative; }
+    [[nodiscard]] std::string LowerTarget() const { return Lower(m_target.string()); }
+
+    ZipTestSupport::CTempDir m_dir;
+    fs::path m_target = m_dir.Path() / "Target";
+    fs::path m_outside = m_dir.Path();  // what must stay untouched
+    CCountingResourceSource m_resources;
+    CScopedResourceSource m_scopedResources{m_resources};
+    std::optional<CFaultyFileSystem> m_faults;
+    CScriptedHost m_host;
+    CExtractionEngine m_engine{m_host};
+};
+
+}  // namespace EngineTest

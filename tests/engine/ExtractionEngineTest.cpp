@@ -1,0 +1,398 @@
+// One extraction run from end to end through a scripted host: what lands on
+// disk, what the host is told, and every way a run can fail.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "EngineTestFixture.h"
+
+using namespace EngineTest;
+using ZipTestSupport::Quote;
+using ZipTestSupport::RunShell;
+
+namespace {
+
+class ExtractionEngineTest : public CEngineTest {};
+
+// A tree with what an installer carries: nested folders, an empty folder, an
+// empty file, a read-only file, an executable, a set-user-ID file, a UTF-8
+// name, a relative link and data larger than one 64 KiB buffer.
+void MakeSourceTree(const fs::path& source) {
+    std::string big;
+    std::uint32_t seed = 12345;
+    for (int i = 0; i < 300000; ++i) {
+        seed = seed * 1103515245 + 12345;
+        big += static_cast<char>('a' + (seed >> 16) % 7);
+    }
+    WriteFile(source / "Docs/Read Me.txt", "Read me first.\r\n");
+    WriteFile(source / "bin/tool", big);
+    WriteFile(source / "data/empty.bin", "");
+    WriteFile(source / "data/readonly.txt", "do not change");
+    WriteFile(source / "data/setuid", "#!/bin/sh\n");
+    WriteFile(source / "Grüße.txt", "UTF-8 name");
+    fs::create_directories(source / "emptydir");
+    fs::create_symlink("../Docs/Read Me.txt", source / "bin/readme-link");
+    chmod((source / "bin/tool").c_str(), 0755);
+    chmod((source / "data/readonly.txt").c_str(), 0444);
+    chmod((source / "data/setuid").c_str(), 04755);
+    std::int64_t time = 1600000000;
+    for (const auto& item : fs::recursive_directory_iterator(source)) {
+        if (!item.is_symlink() && item.is_regular_file()) {
+            const timespec times[2] = {{time, 0}, {time, 0}};
+            utimensat(AT_FDCWD, item.path().c_str(), times, AT_SYMLINK_NOFOLLOW);
+            time += 3601;
+        }
+    }
+}
+
+std::int64_t LastWriteTime(const fs::path& path) {
+    struct stat status {};
+    EXPECT_EQ(lstat(path.c_str(), &status), 0);
+    return status.st_mtim.tv_sec;
+}
+
+TEST_F(ExtractionEngineTest, ExtractsAnInfoZipArchiveIntoTheSameTree) {
+    const fs::path source = m_dir.Path() / "source";
+    MakeSourceTree(source);
+    const fs::path archive = m_dir.Path() / "tree.zip";
+    RunShell("cd " + Quote(source) + " && zip -q -r -y " + Quote(archive) + " .");
+    SetArchive(ZipTestSupport::ReadBytes(archive));
+
+    Run();
+
+    ASSERT_TRUE(Succeeded()) << FailureMessage();
+    int compared = 0;
+    for (const auto& item : fs::recursive_directory_iterator(source)) {
+        const fs::path extracted = m_target / item.path().lexically_relative(source);
+        SCOPED_TRACE(extracted.string());
+        ++compared;
+        if (item.is_symlink()) {
+            ASSERT_TRUE(fs::is_symlink(extracted));
+            EXPECT_EQ(fs::read_symlink(extracted), fs::read_symlink(item.path()));
+        } else if (item.is_directory()) {
+            EXPECT_TRUE(fs::is_directory(fs::symlink_status(extracted)));
+        } else {
+            ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(extracted)));
+            EXPECT_EQ(ReadFile(extracted), ReadFile(item.path()));
+            // Permission bits only: the set-user-ID bit is never restored.
+            EXPECT_EQ(Permissions(extracted), Permissions(item.path()) & 0777);
+            EXPECT_EQ(LastWriteTime(extracted), LastWriteTime(item.path()));
+        }
+    }
+    EXPECT_EQ(compared, 11);
+}
+
+TEST_F(ExtractionEngineTest, TellsTheHostEveryStepInOrder) {
+    SetArchive(CZipBuilder().Directory("Dir/").File("Dir/File.txt", "x"));
+
+    Run();
+
+    const std::string directory = m_target.string() + "/Dir";
+    const std::vector<std::string> expected = {
+        "BeginRun",
+        "PumpMessages",
+        "ShowStatus Reading the archive",
+        "ShowStatus Creating directory " + directory,
+        "PumpMessages",
+        "ShowStatus Extracting Dir/File.txt",
+        "PumpMessages",
+        "EndRun succeeded",
+    };
+    EXPECT_EQ(m_host.m_calls, expected);
+    ASSERT_EQ(m_host.m_statuses.size(), 3u);
+    EXPECT_EQ(m_host.m_statuses[0].m_nIndex, 0u);
+    EXPECT_EQ(m_host.m_statuses[0].m_nCount, 1u);
+    EXPECT_EQ(m_host.m_statuses[2].m_nIndex, 1u);
+    EXPECT_EQ(m_host.m_statuses[2].m_nCount, 2u);
+    EXPECT_TRUE(m_engine.IsRunning());  // the wizard moves on; the next run sets it again
+}
+
+TEST_F(ExtractionEngineTest, AnEmptyArchiveSucceedsAtOnceAfterTheLicence) {
+    SetArchive(CZipBuilder());
+    theProject.DeployLicenseFile = 1;
+    theProject.DeployLicensePath = "licence.txt";
+    theProject.LicenseText = "Terms\r\n";
+
+    Run();
+
+    EXPECT_TRUE(Succeeded());
+    EXPECT_EQ(ReadFile(At("licence.txt")), "Terms\r\n");
+}
+
+TEST_F(ExtractionEngineTest, AbsoluteAndDriveNamesLandInsideTheTarget) {
+    SetArchive(CZipBuilder().File("/abs/one.txt", "1").File("C:/two.txt", "2").File("//three.txt", "3"));
+
+    Run();
+
+    ASSERT_TRUE(Succeeded()) << FailureMessage();
+    EXPECT_EQ(ReadFile(At("abs/one.txt")), "1");
+    EXPECT_EQ(ReadFile(At("two.txt")), "2");
+    EXPECT_EQ(ReadFile(At("three.txt")), "3");
+    EXPECT_FALSE(Exists("/abs/one.txt"));
+}
+
+TEST_F(ExtractionEngineTest, LinksThatStayInsideAreCreatedAsLinks) {
+    SetArchive(CZipBuilder()
+                   .File("lib/libx.so.1", "elf")
+                   .Link("lib/libx.so", "libx.so.1")
+                   .Link("bin/up", "../lib/./libx.so.1")
+                   .Link("here", "."));
+
+    Run();
+
+    ASSERT_TRUE(Succeeded()) << FailureMessage();
+    EXPECT_EQ(fs::read_symlink(At("lib/libx.so")), "libx.so.1");
+    EXPECT_EQ(fs::read_symlink(At("bin/up")), "../lib/./libx.so.1");
+    EXPECT_EQ(ReadFile(At("bin/up")), "elf");
+    EXPECT_TRUE(fs::is_symlink(At("here")));
+}
+
+TEST_F(ExtractionEngineTest, ReadOnlyEntriesLoseTheirWriteBits) {
+    CZipBuilder builder;
+    builder.Add({"dos-readonly.txt", "r", 0, CZipBuilder::kDosReadOnly, false});
+    builder.Add({"unix.txt", "u", CZipBuilder::kUnixFile | 06775, CZipBuilder::kDosReadOnly, false});
+    SetArchive(builder);
+
+    Run();
+
+    ASSERT_TRUE(Succeeded()) << FailureMessage();
+    EXPECT_EQ(Permissions(At("dos-readonly.txt")), 0444u);
+    EXPECT_EQ(Permissions(At("unix.txt")), 0555u);
+}
+
+// A failure row: the archive and the situation on disk, the one message
+// that the run ends with, and what must (not) be on disk afterwards.
+struct CFailureCase {
+    const char* m_pszName;
+    std::function<void(CEngineTest&)> m_prepare;  // also supplies the archive
+    std::function<std::string(const CEngineTest&)> m_expectedMessage;
+    std::function<void(const CEngineTest&)> m_checkDisk;
+};
+
+class ExtractionFailureTest : public CEngineTest, public testing::WithParamInterface<CFailureCase> {};
+
+std::string Long(char c, std::size_t n) { return std::string(n, c); }
+
+const CFailureCase kFailures[] = {
+    {"MissingArchiveFailsWhileReading", [](CEngineTest&) {},
+     [](const CEngineTest&) { return ErrorWhen("reading the archive"); }, nullptr},
+    {"MalformedArchiveFailsWhileReading",
+     [](CEngineTest& t) { t.m_resources.Set("ARCHIVE", std::string_view("PK\x05\x06 is not enough of an archive")); },
+     [](const CEngineTest&) { return ErrorWhen("reading the archive"); }, nullptr},
+    {"BadCrcFailsOnThatEntryAndKeepsWhatWasWritten",
+     [](CEngineTest& t) {
+         t.SetArchive(CZipBuilder().File("ok.txt", "fine").Add({"Dir/Broken.TXT", "data", 0, 0, true}));
+     },
+     [](const CEngineTest&) { return ErrorWhen("extracting dir/broken.txt"); },
+     [](const CEngineTest& t) {
+         EXPECT_EQ(ReadFile(t.At("ok.txt")), "fine");
+         EXPECT_TRUE(Exists(t.At("Dir/Broken.TXT")));  // nothing is rolled back
+     }},
+    {"LicenceThatCannotBeWrittenFailsBeforeAnyEntry",
+     [](CEngineTest& t) {
+         t.SetArchive(CZipBuilder().File("a.txt", "a"));
+         theProject.DeployLicenseFile = 1;
+         theProject.DeployLicensePath = "licence.txt";
+         fs::create_directory(t.At("licence.txt"));
+     },
+     [](const CEngineTest&) { return ErrorWhen("reading the archive"); },
+     [](const CEngineTest& t) { EXPECT_FALSE(Exists(t.At("a.txt"))); }},
+    {"DirectoryEntryOverAnExistingFileFails",
+     [](CEngineTest& t) {
+         t.SetArchive(CZipBuilder().Directory("Sub/").File("Sub/a.txt", "a"));
+         WriteFile(t.At("Sub"), "a file");
+     },
+     [](const CEngineTest& t) { return ErrorWhen("creating directory " + t.LowerTarget() + "/sub"); },
+     [](const CEngineTest& t) { EXPECT_EQ(ReadFile(t.At("Sub")), "a file"); }},
+    {"FullDiskFailsOnTheEntryBeingWritten",
+     [](CEngineTest& t) {
+         t.SetArchive(CZipBuilder().File("first.txt", "complete").File("Big.bin", Long('b', 200000)));
+         t.m_faults.emplace().FailWritesFrom(3);
+     },
+     [](const CEngineTest&) { return ErrorWhen("extracting big.bin"); },
+     [](const CEngineTest& t) {
+         EXPECT_EQ(ReadFile(t.At("first.txt")), "complete");
+         const auto partial = fs::file_size(t.At("Big.bin"));
+         EXPECT_GT(partial, 0u);
+         EXPECT_LT(partial, 200000u);
+     }},
+    {"DotDotNameIsRefusedBeforeAnythingIsWritten",
+     [](CEngineTest& t) { t.SetArchive(CZipBuilder().File("a.txt", "a").File("sub/../../Evil.txt", "evil")); },
+     [](const CEngineTest&) { return ErrorWhen("extracting sub/../../evil.txt"); },
+     [](const CEngineTest& t) {
+         EXPECT_TRUE(Exists(t.At("a.txt")));
+         EXPECT_FALSE(Exists(t.At("sub")));
+         EXPECT_FALSE(Exists(t.m_outside / "Evil.txt"));
+     }},
+    {"DotDotDirectoryIsRefused", [](CEngineTest& t) { t.SetArchive(CZipBuilder().Directory("../Up/")); },
+     [](const CEngineTest& t) { return ErrorWhen("creating directory " + t.LowerTarget() + "/../up"); },
+     [](const CEngineTest& t) { EXPECT_FALSE(Exists(t.m_outside / "Up")); }},
+    {"OverlongPathIsRefusedBeforeAnythingIsWritten",
+     [](CEngineTest& t) {
+         std::string name;
+         for (int i = 0; i < 22; ++i) {
+             name += Long('D', 190) + "/";
+         }
+         t.SetArchive(CZipBuilder().File(name + "f.txt", "x"));
+     },
+     [](const CEngineTest&) {
+         std::string name;
+         for (int i = 0; i < 22; ++i) {
+             name += Long('d', 190) + "/";
+         }
+         return ErrorWhen("extracting " + name + "f.txt");
+     },
+     [](const CEngineTest& t) { EXPECT_TRUE(fs::is_empty(t.m_target)); }},
+    {"LinkToAnAbsoluteTargetIsRefused",
+     [](CEngineTest& t) { t.SetArchive(CZipBuilder().Link("Passwd", "/etc/passwd")); },
+     [](const CEngineTest&) { return ErrorWhen("extracting passwd"); },
+     [](const CEngineTest& t) { EXPECT_FALSE(Exists(t.At("Passwd"))); }},
+    {"LinkClimbingOutIsRefused",
+     [](CEngineTest& t) { t.SetArchive(CZipBuilder().Link("sub/up", "../../outside")); },
+     [](const CEngineTest&) { return ErrorWhen("extracting sub/up"); },
+     [](const CEngineTest& t) { EXPECT_FALSE(Exists(t.At("sub"))); }},
+    {"LinkLeadingOutThroughAnotherLinkIsRefused",
+     [](CEngineTest& t) { t.SetArchive(CZipBuilder().Link("self", ".").Link("Escape", "self/..")); },
+     [](const CEngineTest&) { return ErrorWhen("extracting escape"); },
+     [](const CEngineTest& t) {
+         EXPECT_TRUE(fs::is_symlink(t.At("self")));
+         EXPECT_FALSE(Exists(t.At("Escape")));
+     }},
+    {"LinkBeforeTheLinkItLeadsOutThroughIsRefused",
+     [](CEngineTest& t) { t.SetArchive(CZipBuilder().Link("Escape", "self/..").Link("self", ".")); },
+     [](const CEngineTest&) { return ErrorWhen("extracting escape"); },
+     [](const CEngineTest& t) { EXPECT_TRUE(fs::is_empty(t.m_target)); }},
+    {"NothingIsWrittenThroughALinkedFolder",
+     [](CEngineTest& t) {
+         fs::create_directory(t.m_outside / "elsewhere");
+         fs::create_directory_symlink(t.m_outside / "elsewhere", t.At("Out"));
+         t.SetArchive(CZipBuilder().File("Out/sub/x.txt", "x"));
+     },
+     [](const CEngineTest&) { return ErrorWhen("extracting out/sub/x.txt"); },
+     [](const CEngineTest& t) { EXPECT_TRUE(fs::is_empty(t.m_outside / "elsewhere")); }},
+    {"ArchiveLinkAsFolderOfALaterEntryIsRefused",
+     [](CEngineTest& t) { t.SetArchive(CZipBuilder().Link("inner", "real").Directory("real/").File("inner/x.txt", "x")); },
+     [](const CEngineTest&) { return ErrorWhen("extracting inner/x.txt"); },
+     [](const CEngineTest& t) { EXPECT_FALSE(Exists(t.At("real/x.txt"))); }},
+    {"ProtectedArchiveWithoutCheckedPasswordFailsWhileDecrypting",
+     [](CEngineTest& t) {
+         t.SetArchive(CZipBuilder().File("a.txt", "a"));
+         theProject.PasswordProtected = 1;
+     },
+     [](const CEngineTest&) { return ErrorWhen("decrypting... (this may take a while)"); },
+     [](const CEngineTest& t) { EXPECT_FALSE(Exists(t.At("a.txt"))); }},
+};
+
+TEST_P(ExtractionFailureTest, EndsWithOneMessage) {
+    GetParam().m_prepare(*this);
+
+    Run();
+
+    EXPECT_EQ(FailureMessage(), GetParam().m_expectedMessage(*this));
+    EXPECT_FALSE(m_engine.IsRunning());
+    EXPECT_EQ(m_host.m_calls.back(), "EndRun failed");
+    if (GetParam().m_checkDisk) {
+        GetParam().m_checkDisk(*this);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ExtractionFailureTest, testing::ValuesIn(kFailures), RowName<CFailureCase>);
+
+TEST_F(ExtractionEngineTest, AbortRequestedWhilePumpingStopsBeforeTheNextEntry) {
+    CZipBuilder builder;
+    for (int i = 0; i < 5; ++i) {
+        builder.File("f" + std::to_string(i) + ".txt", "data");
+    }
+    SetArchive(builder);
+    // Pump 1 is at the start of the run, pump n + 1 after entry n.
+    m_host.m_onPump = [this](int pump) {
+        EXPECT_EQ(m_engine.IsRunning(), pump > 1);  // the first pump comes before the run starts
+        if (pump == 3) {
+            m_engine.RequestAbort();
+        }
+    };
+
+    Run();
+
+    EXPECT_EQ(FailureMessage(), kAborted);
+    EXPECT_FALSE(m_engine.IsRunning());
+    EXPECT_TRUE(Exists(At("f1.txt")));
+    EXPECT_FALSE(Exists(At("f2.txt")));
+
+    NextRun();
+    m_host.m_onPump = nullptr;
+    Run(true);
+
+    EXPECT_TRUE(Succeeded()) << FailureMessage();
+    EXPECT_TRUE(Exists(At("f4.txt")));
+    EXPECT_FALSE(m_host.ShowedStatus("Reading the archive"));
+    EXPECT_EQ(m_resources.m_nArchiveLookups, 1);
+}
+
+TEST_F(ExtractionEngineTest, AbortRequestedBeforeTheRunIsForgotten) {
+    SetArchive(CZipBuilder().File("a.txt", "a"));
+    m_engine.RequestAbort();
+
+    Run();
+
+    EXPECT_TRUE(Succeeded());
+}
+
+TEST_F(ExtractionEngineTest, ALaterRunOnAMalformedArchiveNamesNoStep) {
+    m_resources.Set("ARCHIVE", std::string_view("no archive here, just text long enough"));
+    Run();
+    EXPECT_EQ(FailureMessage(), ErrorWhen("reading the archive"));
+
+    NextRun();
+    Run();
+
+    EXPECT_EQ(FailureMessage(), ErrorWhen(""));
+    EXPECT_TRUE(m_host.m_statuses.empty());
+    EXPECT_EQ(m_resources.m_nArchiveLookups, 1);
+}
+
+TEST_F(ExtractionEngineTest, AFailedLoadIsTriedAgainByTheNextRun) {
+    Run();
+    EXPECT_EQ(FailureMessage(), ErrorWhen("reading the archive"));
+
+    SetArchive(CZipBuilder().File("a.txt", "a"));
+    NextRun();
+    Run();
+
+    EXPECT_TRUE(Succeeded());
+    EXPECT_EQ(m_resources.m_nArchiveLookups, 2);
+}
+
+TEST_F(ExtractionEngineTest, ProgressStaysInSixteenBitsForLargeArchives) {
+    const fs::path archive = m_dir.Path() / "many.zip";
+    RunShell("python3 -W ignore -c \"import sys, zipfile\n"
+             "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+             "    entry = zipfile.ZipInfo('d/')\n"
+             "    entry.external_attr = 0x10\n"
+             "    for i in range(70000): z.writestr(entry, '')\" " +
+             Quote(archive));
+    SetArchive(ZipTestSupport::ReadBytes(archive));
+
+    Run();
+
+    ASSERT_TRUE(Succeeded()) << FailureMessage();
+    ASSERT_EQ(m_host.m_statuses.size(), 70001u);
+    std::uint32_t previous = 0;
+    for (std::size_t i = 1; i < m_host.m_statuses.size(); ++i) {
+        const auto& status = m_host.m_statuses[i];
+        ASSERT_LE(status.m_nCount, CExtractionHost::MaxStatusCount);
+        ASSERT_LT(status.m_nIndex, status.m_nCount);
+        ASSERT_GE(status.m_nIndex, previous);
+        previous = status.m_nIndex;
+    }
+    EXPECT_EQ(m_host.m_statuses.back().m_nCount, 35000u);
+    EXPECT_EQ(m_host.m_statuses.back().m_nIndex, 34999u);
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Writes small stored ZIP archives in memory, entry by entry, so that a test
+// can say exactly what an archive holds: directories, links, Unix modes,
+// hostile names, a wrong CRC.
+class CZipBuilder {
+public:
+    static constexpr std::uint32_t kUnixFile = 0100000;
+    static constexpr std::uint32_t kUnixDirectory = 0040000;
+    static constexpr std::uint32_t kUnixLink = 0120000;
+    static constexpr std::uint32_t kDosReadOnly = 0x01;
+    static constexpr std::uint32_t kDosDirectory = 0x10;
+
+    struct CEntry {
+        std::string m_strName;
+        std::string m_strData;
+        std::uint32_t m_nUnixMode = 0;  // type and permission bits; 0: made on MS-DOS
+        std::uint32_t m_nDosAttributes = 0;
+        bool m_bBadCrc = false;
+    };
+
+    CZipBuilder& File(std::string name, std::string data, std::uint32_t unixPermissions = 0644) {
+        m_entries.push_back({std::move(name), std::move(data), kUnixFile | unixPermissions, 0, false});
+        return *this;
+    }
+    CZipBuilder& Directory(std::string name) {
+        m_entries.push_back({std::move(name), "", kUnixDirectory | 0755, kDosDirectory, false});
+        return *this;
+    }
+    CZipBuilder& Link(std::string name, std::string target) {
+        m_entries.push_back({std::move(name), std::move(target), kUnixLink | 0777, 0, false});
+        return *this;
+    }
+    CZipBuilder& Add(CEntry entry) {
+        m_entries.push_back(std::move(entry));
+        return *this;
+    }
+
+    [[nodiscard]] std::vector<std::uint8_t> Build() const {
+        std::vector<std::uint8_t> out;
+        std::vector<std::uint8_t> directory;
+        for (const CEntry& entry : m_entries) {
+            const auto offset = static_cast<std::uint32_t>(out.size());
+            std::uint32_t crc = static_cast<std::uint32_t>(
+                crc32(0, reinterpret_cast<const Bytef*>(entry.m_strData.data()), static_cast<uInt>(entry.m_strData.size())));
+            if (entry.m_bBadCrc) {
+                crc ^= 0x5a5a5a5a;
+            }
+            const auto size = static_cast<std::uint32_t>(entry.m_strData.size());
+            const auto nameLength = static_cast<std::uint16_t>(entry.m_strName.size());
+            const std::uint16_t madeBy = entry.m_nUnixMode != 0 ? (3 << 8) | 20 : 20;
+
+            Put32(out, 0x04034b50);
+            Put16(out, 20);
+            Put16(out, 0x0800);  // UTF-8 names
+            Put16(out, 0);       // stored
+            Put16(out, kDosTime);
+            Put16(out, kDosDate);
+            Put32(out, crc);
+            Put32(out, size);
+            Put32(out, size);
+            Put16(out, nameLength);
+            Put16(out, 0);
+            out.insert(out.end(), entry.m_strName.begin(), entry.m_strName.end());
+            out.insert(out.end(), entry.m_strData.begin(), entry.m_strData.end());
+
+            Put32(directory, 0x02014b50);
+            Put16(directory, madeBy);
+            Put16(directory, 20);
+            Put16(directory, 0x0800);
+            Put16(directory, 0);
+            Put16(directory, kDosTime);
+            Put16(directory, kDosDate);
+            Put32(directory, crc);
+            Put32(directory, size);
+            Put32(directory, size);
+            Put16(directory, nameLength);
+            Put16(directory, 0);  // extra
+            Put16(directory, 0);  // comment
+            Put16(directory, 0);  // disk
+            Put16(directory, 0);  // internal attributes
+            Put32(directory, (entry.m_nUnixMode << 16) | entry.m_nDosAttributes);
+            Put32(directory, offset);
+            directory.insert(directory.end(), entry.m_strName.begin(), entry.m_strName.end());
+        }
+        const auto directoryOffset = static_cast<std::uint32_t>(out.size());
+        out.insert(out.end(), directory.begin(), directory.end());
+        Put32(out, 0x06054b50);
+        Put16(out, 0);
+        Put16(out, 0);
+        Put16(out, static_cast<std::uint16_t>(m_entries.size()));
+        Put16(out, static_cast<std::uint16_t>(m_entries.size()));
+        Put32(out, static_cast<std::uint32_t>(directory.size()));
+        Put32(out, directoryOffset);
+        Put16(out, 0);
+        return out;
+    }
+
+    // 2021-06-15 12:30:00, local time.
+    static constexpr std::uint16_t kDosTime = (12 << 11) | (30 << 5);
+    static constexpr std::uint16_t kDosDate = ((2021 - 1980) << 9) | (6 << 5) | 15;
+
+private:
+    static void Put16(std::vector<std::uint8_t>& out, unsigned value) {
+        out.push_back(static_cast<std::uint8_t>(value));
+        out.push_back(static_cast<std::uint8_t>(value >> 8));
+    }
+    static void Put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+        Put16(out, value & 0xffff);
+        Put16(out, value >> 16);
+    }
+
+    std::vector<CEntry> m_entries;
+};
