@@ -3,9 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <memory>
+#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -27,15 +28,27 @@ std::span<const std::uint8_t> AsBytes(const std::string& text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-// The archive key of the password, or nothing without a password. The
-// password is wiped as soon as the key exists.
-std::optional<std::vector<std::uint8_t>> TakeArchiveKey(CPackOptions& options) {
+// Wipes key material on every way out of the scope that holds it.
+class CWipeOnExit {
+public:
+    explicit CWipeOnExit(std::vector<std::uint8_t>& bytes) : m_bytes(bytes) {}
+    CWipeOnExit(const CWipeOnExit&) = delete;
+    CWipeOnExit& operator=(const CWipeOnExit&) = delete;
+    ~CWipeOnExit() { SecureZero(m_bytes.data(), m_bytes.size()); }
+
+private:
+    std::vector<std::uint8_t>& m_bytes;
+};
+
+// Derives the archive key of the password into `key`; false without a
+// password. The password is wiped as soon as the key exists.
+bool TakeArchiveKey(CPackOptions& options, std::vector<std::uint8_t>& key) {
     if (options.m_strPasswordFile) {
         ReadPasswordFile(*options.m_strPasswordFile, options.m_password);
         options.m_bPassword = true;
     }
     if (!options.m_bPassword) {
-        return std::nullopt;
+        return false;
     }
     try {
         CheckPassword(options.m_password.Get());
@@ -43,10 +56,9 @@ std::optional<std::vector<std::uint8_t>> TakeArchiveKey(CPackOptions& options) {
         options.m_password.Wipe();
         throw;
     }
-    std::vector<std::uint8_t> key;
     DeriveArchiveKey(options.m_password.Get().c_str(), key);
     options.m_password.Wipe();
-    return key;
+    return true;
 }
 
 // The LICENSE block: the licence text and one NUL, or the NUL alone.
@@ -96,14 +108,9 @@ std::string DefaultStubPath() {
 }
 
 void Pack(CPackOptions& options) {
-    std::optional<std::vector<std::uint8_t>> key = TakeArchiveKey(options);
-    // The key is wiped on every way out of this function.
-    const std::unique_ptr<void, void (*)(void*)> keyWipe(&key, [](void* p) {
-        auto& k = *static_cast<std::optional<std::vector<std::uint8_t>>*>(p);
-        if (k) {
-            SecureZero(k->data(), k->size());
-        }
-    });
+    std::vector<std::uint8_t> key;
+    const CWipeOnExit keyWipe(key);
+    const bool passwordProtected = TakeArchiveKey(options, key);
 
     const std::string stubPath = options.m_strStub ? *options.m_strStub : DefaultStubPath();
     const CMappedFile stub(stubPath, CMappedFile::EAccess::ReadOnly);
@@ -132,23 +139,23 @@ void Pack(CPackOptions& options) {
                   {options.m_strOutput, output.GetTemporaryPath(), zipFile->GetPath()});
         payloadPath = zipFile->GetPath();
     }
-    CMappedFile payloadFile(payloadPath, key ? CMappedFile::EAccess::CopyOnWrite : CMappedFile::EAccess::ReadOnly);
+    CMappedFile payloadFile(payloadPath, passwordProtected ? CMappedFile::EAccess::CopyOnWrite : CMappedFile::EAccess::ReadOnly);
     const std::int64_t uncompressedSize = MeasurePayload(payloadFile.GetBytes(), options.m_strSource);
 
     std::vector<std::uint8_t> passwordTest;
-    if (key) {
+    if (passwordProtected) {
         // The stub decrypts with a 32-bit length.
         if (payloadFile.GetBytes().size() > UINT32_MAX) {
             throw CPackError("a password-protected payload must be smaller than 4 GiB");
         }
-        passwordTest = BuildPasswordTest(*key);
-        EncryptPayload(payloadFile.GetWritableBytes(), *key);
+        passwordTest = BuildPasswordTest(key);
+        EncryptPayload(payloadFile.GetWritableBytes(), key);
     }
 
     const std::string project =
-        BuildProjectText(options, options.m_nRequiredSpace.value_or(uncompressedSize), key.has_value());
+        BuildProjectText(options, options.m_nRequiredSpace.value_or(uncompressedSize), passwordProtected);
     std::vector<CResourceBlock> blocks = {{"PROJECT", AsBytes(project)}, {"LICENSE", AsBytes(licence)}};
-    if (key) {
+    if (passwordProtected) {
         blocks.push_back({"PWDTEST", passwordTest});
     }
     blocks.push_back({"ARCHIVE", payloadFile.GetBytes()});

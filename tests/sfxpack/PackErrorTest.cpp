@@ -2,6 +2,7 @@
 // or temporary file left behind.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "SfxpackTestSupport.h"
 
@@ -104,6 +105,24 @@ TEST_P(PackErrorTest, FailsWithItsStatusAndMessageAndLeavesNothingBehind) {
 
 INSTANTIATE_TEST_SUITE_P(BadInput, PackErrorTest, ::testing::ValuesIn(ErrorCases()),
                          [](const auto& testCase) { return std::string(testCase.param.m_szName); });
+
+TEST(PackOutputFolderTest, ReadOnlyOutputFolderFailsAndStaysEmpty) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "the superuser writes into read-only folders";
+    }
+    CScratchFolder scratch;
+    fs::create_directory(scratch.Path() / "source");
+    WriteFile(scratch.Path() / "stub", kStubBytes);
+    const fs::path out = scratch.Path() / "out";
+    fs::create_directory(out);
+    fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec);
+    const CRunResult result =
+        RunSfxpack({"--stub", scratch / "stub", "-o", (out / "a.run").string(), scratch / "source"});
+    fs::permissions(out, fs::perms::owner_all);
+    EXPECT_EQ(result.m_nExitStatus, 1);
+    EXPECT_NE(result.m_strStderr.find("cannot create a file in"), std::string::npos) << result.m_strStderr;
+    EXPECT_TRUE(fs::is_empty(out));
+}
 
 TEST(PackInformationTest, HelpAndVersionSucceedOnStandardOutput) {
     const CRunResult help = RunSfxpack({"--help"});
