@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,10 @@ struct CActionCase {
     std::optional<ESheetResult> m_result;
     std::vector<std::string> m_events;
 };
+
+void PrintTo(const CActionCase& c, std::ostream* pOut) {
+    *pOut << c.m_pszName;
+}
 
 class ConsoleActionTest : public ConsoleWizardTest, public ::testing::WithParamInterface<CActionCase> {};
 
@@ -349,6 +354,10 @@ struct CPagingCase {
     int m_nMorePrompts;
 };
 
+void PrintTo(const CPagingCase& c, std::ostream* pOut) {
+    *pOut << (c.m_bTerminal ? "terminal" : "pipe") << " answers " << ::testing::PrintToString(c.m_strAnswers);
+}
+
 class ConsolePagingTest : public ::testing::TestWithParam<CPagingCase> {};
 
 TEST_P(ConsolePagingTest, LongTextIsPagedOnlyOnATerminal) {
@@ -382,6 +391,11 @@ struct CBoxCase {
     std::string m_strAnswers;
     int m_nExpected;
 };
+
+void PrintTo(const CBoxCase& c, std::ostream* pOut) {
+    *pOut << "buttons " << static_cast<int>(c.m_eButtons) << " default " << c.m_nDefault << " answers "
+          << ::testing::PrintToString(c.m_strAnswers);
+}
 
 class ConsoleMessageBoxTest : public ::testing::TestWithParam<CBoxCase> {};
 
@@ -438,6 +452,10 @@ struct COverwriteCase {
     std::string m_strAnswers;
     int m_nExpected;
 };
+
+void PrintTo(const COverwriteCase& c, std::ostream* pOut) {
+    *pOut << "answers " << ::testing::PrintToString(c.m_strAnswers);
+}
 
 class ConsoleOverwriteTest : public ::testing::TestWithParam<COverwriteCase> {};
 

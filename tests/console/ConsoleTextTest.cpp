@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,10 @@ struct CLetterCase {
     std::string m_strReserved;
     std::string m_strLetters;
 };
+
+void PrintTo(const CLetterCase& c, std::ostream* pOut) {
+    *pOut << ::testing::PrintToString(c.m_texts) << " reserved " << ::testing::PrintToString(c.m_strReserved);
+}
 
 class AnswerLettersTest : public ::testing::TestWithParam<CLetterCase> {};
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -122,6 +123,10 @@ struct CShapeCase {
     bool m_bLicence;
     bool m_bForcedTarget;
 };
+
+void PrintTo(const CShapeCase& c, std::ostream* pOut) {
+    *pOut << c.m_pszName;
+}
 
 class InstallShapeTest : public InstallEndToEndTest, public ::testing::WithParamInterface<CShapeCase> {};
 
