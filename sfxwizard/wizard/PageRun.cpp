@@ -46,21 +46,34 @@ void CPageRun::OnAbort() {
     m_engine.RequestAbort();
 }
 
+// The engine counts a run as under way only after its first pump, and
+// clears the abort request then; a close request in that first pump must
+// neither close the wizard under the run nor be lost.
 bool CPageRun::CanClose() {
+    if (!m_bInRun) {
+        return true;
+    }
     if (m_engine.IsRunning()) {
         m_engine.RequestAbort();
-        return false;
+    } else {
+        m_bAbortPending = true;
     }
-    return true;
+    return false;
 }
 
 void CPageRun::BeginRun() {
+    m_bInRun = true;
+    m_bAbortPending = false;
     GetUi().BeginWaitCursor();
     GetSheet()->PostWizardButtons(WizardButton::None);
     ShowItems({IDC_RUN_RESTART, IDC_RUN_HINT}, false);
 }
 
 void CPageRun::PumpMessages() {
+    if (m_bAbortPending && m_engine.IsRunning()) {
+        m_bAbortPending = false;
+        m_engine.RequestAbort();
+    }
     CPageBase::PumpMessages();
 }
 
@@ -85,6 +98,8 @@ void CPageRun::ShowError(const std::string& text) {
 }
 
 void CPageRun::EndRun(bool succeeded) {
+    m_bInRun = false;
+    m_bAbortPending = false;
     if (succeeded) {
         GetSheet()->SetActivePage(GetPageFin());
     } else {

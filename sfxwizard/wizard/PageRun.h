@@ -39,4 +39,10 @@ protected:
 private:
     CExtractionEngine m_engine{*this};
     CProgressCtrl m_progress;
+    // From BeginRun to EndRun: the buttons are disabled and a close request
+    // only stops the run.
+    bool m_bInRun = false;
+    // A close request came before the engine counted the run as under way
+    // (it clears earlier requests then); passed on at the next pump.
+    bool m_bAbortPending = false;
 };
