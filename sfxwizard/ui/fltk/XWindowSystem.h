@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+class Fl_Window;
+
+// The few X11 calls that FLTK does not wrap. Kept apart because the X
+// headers define macros (None, Status, ...) that clash with ordinary names.
+
+// Opens the display named by DISPLAY and hands it to FLTK; false when it
+// cannot be opened. FLTK, left to open it itself, would end the process.
+[[nodiscard]] bool OpenDisplayForFltk();
+
+// Sets a text property of a shown window. The wizard publishes its state
+// this way (_SFXWIZARD_PAGE: the active page's template number;
+// _SFXWIZARD_TEXT: a message box's text), so that scripts and accessibility
+// tools can follow it without reading pixels.
+void SetWindowText(Fl_Window& window, const char* pszProperty, const std::string& strValue);
