@@ -66,6 +66,17 @@ public:
     int m_nCloseRequests = 0;
 };
 
+// One page, then the finish page.
+struct CPageThenFinish {
+    CPageThenFinish(int nTemplateId, std::uint32_t nButtons) : m_page(nTemplateId, nButtons) {
+        m_sheet.AddPage(m_page);
+        m_sheet.AddPage(m_fin);
+    }
+    CConsolePage m_page;
+    CConsolePage m_fin{IDD_PAGE_FIN, WizardButton::Finish};
+    CConsoleSheet m_sheet;
+};
+
 // The overwrite prompt: every button ends it with its own id.
 class COverwritePrompt : public CModalDialog {
 public:
@@ -226,12 +237,10 @@ TEST_F(ConsoleWizardTest, RefusedCtrlCKeepsTheWizardAndItsAnswers) {
 // close request, and typed-ahead answers stay for the questions after it.
 TEST(ConsoleRunTest, CtrlCDuringLongWorkIsDeliveredWithoutTakingAnswers) {
     CInterruptSignal::Take();
-    CConsolePage run(IDD_PAGE_RUN, WizardButton::Back);
-    CConsolePage fin(IDD_PAGE_FIN, WizardButton::Finish);
-    CConsoleSheet sheet;
+    CPageThenFinish wizard(IDD_PAGE_RUN, WizardButton::Back);
+    CConsolePage& run = wizard.m_page;
+    CConsoleSheet& sheet = wizard.m_sheet;
     sheet.m_bCanClose = false;
-    sheet.AddPage(run);
-    sheet.AddPage(fin);
     CConsoleHarness console("\n");
     int nCloseRequestsDuringWork = -1;
     run.m_onInit = [&] {
@@ -247,7 +256,7 @@ TEST(ConsoleRunTest, CtrlCDuringLongWorkIsDeliveredWithoutTakingAnswers) {
                 console.Ui().PumpMessages();
             }
             nCloseRequestsDuringWork = sheet.m_nCloseRequests;
-            sheet.SetActivePage(&fin);
+            sheet.SetActivePage(&wizard.m_fin);
         });
     };
     run.m_onSetActive = [&] { run.PostCommand(IDC_RUN_RESTART); };
@@ -293,18 +302,15 @@ TEST(ConsoleRunTest, ProgressIsDrawnInPlaceOnATerminalAndOncePerStatusOtherwise)
 }
 
 TEST(ConsolePasswordTest, PipedPasswordReachesTheEditAndIsNeverPrinted) {
-    CConsolePage pwd(IDD_PAGE_PWD, WizardButton::Next);
-    CConsolePage fin(IDD_PAGE_FIN, WizardButton::Finish);
-    CConsoleSheet sheet;
-    sheet.AddPage(pwd);
-    sheet.AddPage(fin);
+    CPageThenFinish wizard(IDD_PAGE_PWD, WizardButton::Next);
+    CConsolePage& pwd = wizard.m_page;
     std::vector<std::string> tried;
     pwd.m_onKillActive = [&] {
         tried.push_back(pwd.GetItemText(IDC_PWD_PASSWORD));
         return tried.back() == "s3cret-right";
     };
     CConsoleHarness console("s3cret-wrong\n\ns3cret-right\n\n\n");
-    EXPECT_EQ(sheet.DoModal(), ESheetResult::Finished);
+    EXPECT_EQ(wizard.m_sheet.DoModal(), ESheetResult::Finished);
     EXPECT_EQ(tried, (std::vector<std::string>{"s3cret-wrong", "s3cret-right"}));
     const std::string strOut = console.Output();
     EXPECT_THAT(strOut, Not(HasSubstr("s3cret")));
@@ -321,11 +327,8 @@ std::string NumberedLines(int nCount) {
 }
 
 TEST(ConsoleLicenceTest, RadioGroupIsOneNumberedQuestion) {
-    CConsolePage lic(IDD_PAGE_LIC, WizardButton::Next);
-    CConsolePage fin(IDD_PAGE_FIN, WizardButton::Finish);
-    CConsoleSheet sheet;
-    sheet.AddPage(lic);
-    sheet.AddPage(fin);
+    CPageThenFinish wizard(IDD_PAGE_LIC, WizardButton::Next);
+    CConsolePage& lic = wizard.m_page;
     std::vector<int> clicks;
     lic.m_onInit = [&] {
         lic.CheckItem(IDC_LIC_DECLINE, true);
@@ -336,7 +339,7 @@ TEST(ConsoleLicenceTest, RadioGroupIsOneNumberedQuestion) {
     lic.m_onKillActive = [&] { return lic.IsItemChecked(IDC_LIC_ACCEPT); };
     // 3 is no choice; declining keeps the page; accepting leaves it.
     CConsoleHarness console("3\n\n\n1\n\n\n");
-    EXPECT_EQ(sheet.DoModal(), ESheetResult::Finished);
+    EXPECT_EQ(wizard.m_sheet.DoModal(), ESheetResult::Finished);
     EXPECT_EQ(clicks, (std::vector<int>{IDC_LIC_ACCEPT}));
     const std::string strOut = console.Output();
     EXPECT_THAT(strOut, HasSubstr("licence line 1\nlicence line 2\nlicence line 3\n"));

@@ -605,24 +605,22 @@ bool CConsoleFrontEnd::AskCheckBox(CDialogWindow& window, std::size_t nIndex) {
     const int nId = control.GetId();
     const bool bChecked = control.IsChecked();
     const std::string strPrompt = StripMnemonic(control.GetText()) + (bChecked ? " [Y/n]: " : " [y/N]: ");
-    for (;;) {
-        std::string strAnswer;
-        const ELineResult result = ReadAnswer(strPrompt, strAnswer);
-        if (result != ELineResult::Line) {
-            return HandleUnanswered(result);
-        }
-        const std::string strWord = NormaliseAnswer(strAnswer);
+    bool bWanted = bChecked;
+    const ELineResult result = AskChoice(strPrompt, "Please answer y or n.\n", [&bWanted](const std::string& strWord) {
         if (!strWord.empty() && strWord != "y" && strWord != "yes" && strWord != "n" && strWord != "no") {
-            Print("Please answer y or n.\n");
-            continue;
+            return false;
         }
-        m_nNextQuestion = nIndex + 1;
-        const bool bWanted = strWord.empty() ? bChecked : strWord.front() == 'y';
-        if (bWanted != bChecked) {
-            window.UserClick(nId);
-        }
+        bWanted = strWord.empty() ? bWanted : strWord.front() == 'y';
         return true;
+    });
+    if (result != ELineResult::Line) {
+        return HandleUnanswered(result);
     }
+    m_nNextQuestion = nIndex + 1;
+    if (bWanted != bChecked) {
+        window.UserClick(nId);
+    }
+    return true;
 }
 
 bool CConsoleFrontEnd::AskRadioGroup(CDialogWindow& window, std::size_t nIndex) {
@@ -642,32 +640,26 @@ bool CConsoleFrontEnd::AskRadioGroup(CDialogWindow& window, std::size_t nIndex) 
     }
     const std::string strPrompt =
         "Choose 1-" + std::to_string(choices.size()) + (strCurrent.empty() ? "" : " [" + strCurrent + "]") + ": ";
-    for (;;) {
-        std::string strAnswer;
-        const ELineResult result = ReadAnswer(strPrompt, strAnswer);
-        if (result != ELineResult::Line) {
-            return HandleUnanswered(result);
+    std::optional<int> chosen;
+    const auto accept = [&](const std::string& strWord) {
+        for (std::size_t i = 0; i < choices.size() && !strWord.empty(); ++i) {
+            const CControl* pButton = window.GetItem(choices[i]);
+            if (strWord == std::to_string(i + 1) && pButton != nullptr && pButton->TakesInput()) {
+                chosen = strWord == strCurrent ? std::nullopt : std::optional<int>(choices[i]);
+                return true;
+            }
         }
-        const std::string strWord = NormaliseAnswer(strAnswer);
-        if (strWord.empty()) {
-            m_nNextQuestion = nIndex + 1;
-            return true;
-        }
-        std::size_t nChoice = 0;
-        while (nChoice < choices.size() && strWord != std::to_string(nChoice + 1)) {
-            ++nChoice;
-        }
-        const CControl* pChosen = nChoice < choices.size() ? window.GetItem(choices[nChoice]) : nullptr;
-        if (pChosen == nullptr || !pChosen->TakesInput()) {
-            Print("Please answer with the number of a choice.\n");
-            continue;
-        }
-        m_nNextQuestion = nIndex + 1;
-        if (strWord != strCurrent) {
-            window.UserClick(choices[nChoice]);
-        }
-        return true;
+        return strWord.empty();
+    };
+    const ELineResult result = AskChoice(strPrompt, "Please answer with the number of a choice.\n", accept);
+    if (result != ELineResult::Line) {
+        return HandleUnanswered(result);
     }
+    m_nNextQuestion = nIndex + 1;
+    if (chosen) {
+        window.UserClick(*chosen);
+    }
+    return true;
 }
 
 std::vector<CConsoleFrontEnd::COption> CConsoleFrontEnd::CollectOptions(CDialogWindow& window,
@@ -722,32 +714,47 @@ bool CConsoleFrontEnd::AskAction(CDialogWindow& window) {
     DrawChangedRows(window);
     char cDefault = '\0';
     const std::vector<COption> options = CollectOptions(window, cDefault);
+    std::size_t nChosen = 0;
+    const ELineResult result = AskOption("Action", options, cDefault, nChosen);
+    if (result != ELineResult::Line) {
+        return HandleUnanswered(result);
+    }
+    m_bNewRound = true;
+    options[nChosen].m_act();
+    return true;
+}
+
+// One of the options by its letter or its words ("n", "next", "yes to all");
+// an empty line chooses cDefault when there is one.
+ELineResult CConsoleFrontEnd::AskOption(const std::string& strQuestion, const std::vector<COption>& options,
+                                         char cDefault, std::size_t& nChosen) {
     std::string strChoices;
     for (const COption& option : options) {
         strChoices += (strChoices.empty() ? "" : ", ") + std::string(1, option.m_cLetter) + " = " + option.m_strText;
     }
     const std::string strPrompt =
-        "Action (" + strChoices + ")" + (cDefault != '\0' ? " [" + std::string(1, cDefault) + "]" : "") + ": ";
+        strQuestion + " (" + strChoices + ")" + (cDefault != '\0' ? " [" + std::string(1, cDefault) + "]" : "") + ": ";
+    return AskChoice(strPrompt, "Please answer with one of the letters in brackets.\n", [&](const std::string& strWord) {
+        const std::string strAnswer = strWord.empty() ? std::string(1, cDefault) : strWord;
+        for (nChosen = 0; nChosen < options.size(); ++nChosen) {
+            const COption& option = options[nChosen];
+            if (strAnswer == std::string(1, option.m_cLetter) || AnswerWord(strAnswer) == AnswerWord(option.m_strText)) {
+                return true;
+            }
+        }
+        return false;
+    });
+}
+
+ELineResult CConsoleFrontEnd::AskChoice(const std::string& strPrompt, const std::string& strHint,
+                                        const std::function<bool(const std::string&)>& accept) {
     for (;;) {
         std::string strAnswer;
         const ELineResult result = ReadAnswer(strPrompt, strAnswer);
-        if (result != ELineResult::Line) {
-            return HandleUnanswered(result);
+        if (result != ELineResult::Line || accept(NormaliseAnswer(strAnswer))) {
+            return result;
         }
-        std::string strWord = NormaliseAnswer(strAnswer);
-        if (strWord.empty() && cDefault != '\0') {
-            strWord = std::string(1, cDefault);
-        }
-        const auto itOption = std::find_if(options.begin(), options.end(), [&strWord](const COption& option) {
-            return strWord == std::string(1, option.m_cLetter) || AnswerWord(strWord) == AnswerWord(option.m_strText);
-        });
-        if (itOption == options.end()) {
-            Print("Please answer with one of the letters in brackets.\n");
-            continue;
-        }
-        m_bNewRound = true;
-        itOption->m_act();
-        return true;
+        Print(strHint);
     }
 }
 
@@ -779,33 +786,20 @@ int CConsoleFrontEnd::ShowMessageBox(const CMessageBox& box) {
         texts.emplace_back(GetButtonText(nButton));
     }
     const std::vector<char> letters = AssignAnswerLetters(texts);
-    std::string strChoices;
+    std::vector<COption> options;
     char cDefault = '\0';
     for (std::size_t i = 0; i < buttons.size(); ++i) {
-        strChoices += (i == 0 ? "" : ", ") + std::string(1, letters[i]) + " = " + StripMnemonic(texts[i]);
+        options.push_back(COption{letters[i], StripMnemonic(texts[i]), {}});
         if (buttons[i] == box.GetDefaultButton()) {
             cDefault = letters[i];
         }
     }
-    const std::string strPrompt = "Answer (" + strChoices + ") [" + std::string(1, cDefault) + "]: ";
-    for (;;) {
-        std::string strAnswer;
-        const ELineResult result = ReadAnswer(strPrompt, strAnswer);
-        if (result != ELineResult::Line) {
-            TakeInterrupt();
-            return UnansweredResult(box);
-        }
-        std::string strWord = NormaliseAnswer(strAnswer);
-        if (strWord.empty()) {
-            strWord = std::string(1, cDefault);
-        }
-        for (std::size_t i = 0; i < buttons.size(); ++i) {
-            if (strWord == std::string(1, letters[i]) || AnswerWord(strWord) == AnswerWord(texts[i])) {
-                return buttons[i];
-            }
-        }
-        Print("Please answer with one of the letters in brackets.\n");
+    std::size_t nChosen = 0;
+    if (AskOption("Answer", options, cDefault, nChosen) != ELineResult::Line) {
+        TakeInterrupt();
+        return UnansweredResult(box);
     }
+    return buttons[nChosen];
 }
 
 std::optional<std::string> CConsoleFrontEnd::ChooseFolder(const std::string& title, const std::string& initialPath) {

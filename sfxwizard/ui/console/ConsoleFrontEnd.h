@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -90,6 +91,10 @@ private:
     bool AskRadioGroup(CDialogWindow& window, std::size_t nIndex);
     bool AskAction(CDialogWindow& window);
     std::vector<COption> CollectOptions(CDialogWindow& window, char& cDefault) const;
+    ELineResult AskOption(const std::string& strQuestion, const std::vector<COption>& options, char cDefault,
+                          std::size_t& nChosen);
+    ELineResult AskChoice(const std::string& strPrompt, const std::string& strHint,
+                          const std::function<bool(const std::string&)>& accept);
     ELineResult ReadAnswer(const std::string& strPrompt, std::string& strAnswer, bool bSecret = false);
     bool HandleUnanswered(ELineResult result);
     void Print(const std::string& strText);
