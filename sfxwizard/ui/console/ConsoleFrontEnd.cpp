@@ -361,7 +361,7 @@ void CConsoleFrontEnd::DrawBody(CDialogWindow& window) {
 }
 
 // Pages through the text on a terminal; false when the paging was ended by
-// the end of the input or by Ctrl+C (which is then held for delivery).
+// the end of the input or by Ctrl+C (left pending for the next question).
 bool CConsoleFrontEnd::DrawLongText(const std::string& strText) {
     const std::vector<std::string> lines = WrapText(strText, m_nWidth - 1);
     const bool bPaged = m_bInteractive && lines.size() > m_nPageLines;
@@ -369,9 +369,6 @@ bool CConsoleFrontEnd::DrawLongText(const std::string& strText) {
         if (bPaged && i > 0 && i % m_nPageLines == 0) {
             std::string strAnswer;
             const ELineResult result = ReadAnswer("-- more: Enter for the next page, q to skip to the end -- ", strAnswer);
-            if (result == ELineResult::Interrupted) {
-                m_bCloseHeld = CInterruptSignal::Take() || m_bCloseHeld;
-            }
             if (result != ELineResult::Line) {
                 return false;
             }
@@ -457,7 +454,10 @@ ELineResult CConsoleFrontEnd::ReadAnswer(const std::string& strPrompt, std::stri
     if (bSecret && m_bInputIsTerminal) {
         const CEchoOff echoOff(m_nInputFd);
         result = m_pReader->ReadLine(strAnswer);
-        std::fputc('\n', m_pOut);
+        if (result == ELineResult::Line) {
+            // The user's Enter was not echoed either.
+            Print("\n");
+        }
     } else {
         result = m_pReader->ReadLine(strAnswer);
         // Piped answers are not echoed by a terminal; show them in the
@@ -473,15 +473,8 @@ ELineResult CConsoleFrontEnd::ReadAnswer(const std::string& strPrompt, std::stri
     return result;
 }
 
-bool CConsoleFrontEnd::TakeInterrupt() {
-    const bool bSignalled = CInterruptSignal::Take();
-    const bool bHeld = m_bCloseHeld;
-    m_bCloseHeld = false;
-    return bSignalled || bHeld;
-}
-
 bool CConsoleFrontEnd::DeliverInterrupt() {
-    if (!TakeInterrupt()) {
+    if (!CInterruptSignal::Take()) {
         return false;
     }
     DeliverClose();
@@ -502,7 +495,7 @@ void CConsoleFrontEnd::DeliverClose() {
 // question comes again when it is refused); the end of input ends the run.
 bool CConsoleFrontEnd::HandleUnanswered(ELineResult result) {
     if (result == ELineResult::Interrupted) {
-        TakeInterrupt();
+        CInterruptSignal::Take();
         DeliverClose();
         return true;
     }
@@ -796,7 +789,7 @@ int CConsoleFrontEnd::ShowMessageBox(const CMessageBox& box) {
     }
     std::size_t nChosen = 0;
     if (AskOption("Answer", options, cDefault, nChosen) != ELineResult::Line) {
-        TakeInterrupt();
+        CInterruptSignal::Take();
         return UnansweredResult(box);
     }
     return buttons[nChosen];
@@ -809,7 +802,7 @@ std::optional<std::string> CConsoleFrontEnd::ChooseFolder(const std::string& tit
     const ELineResult result = ReadAnswer("Folder (empty line: cancel): ", strAnswer);
     if (result != ELineResult::Line) {
         // Ctrl+C cancels the chooser only.
-        TakeInterrupt();
+        CInterruptSignal::Take();
         return std::nullopt;
     }
     if (TrimBlanks(strAnswer).empty()) {

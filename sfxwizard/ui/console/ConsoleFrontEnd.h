@@ -75,7 +75,6 @@ private:
     struct COption;
 
     [[nodiscard]] CDialogWindow* TopWindow() const;
-    bool TakeInterrupt();
     bool DeliverInterrupt();
     void DeliverClose();
     void BeginPage(const CWizardPage& page);
@@ -108,7 +107,6 @@ private:
     std::size_t m_nWidth = 80;
     std::unique_ptr<CInterruptSignal> m_pInterrupt;
     std::unique_ptr<CLineReader> m_pReader;
-    bool m_bCloseHeld = false;
 
     CWizardSheet* m_pSheet = nullptr;
     std::vector<CDialogWindow*> m_openDialogs;
