@@ -33,9 +33,11 @@ public:
 private:
     static void OnButton(Fl_Widget* pButton, void* pWindow);
     static void OnClose(Fl_Widget* pWindow, void* pData);
+    // The answer of a button of this box, or 0.
+    [[nodiscard]] int AnswerOf(const Fl_Widget* pButton) const;
 
     const CMessageBox& m_box;
-    std::vector<Fl_Button*> m_buttons;
+    std::vector<Fl_Button*> m_buttons; // in the order of m_box.GetButtons()
     int m_nResult = 0;
 };
 
@@ -76,7 +78,6 @@ CMessageBoxWindow::CMessageBoxWindow(const CMessageBox& box, const CDialogUnits&
         pButton->copy_label(strLabel.c_str());
         pButton->labelfont(kDialogFont);
         pButton->labelsize(kDialogFontSize);
-        pButton->argument(nAnswer);
         pButton->callback(OnButton, this);
         m_buttons.push_back(pButton);
         nX += nButtonWidth + kButtonGap;
@@ -85,17 +86,23 @@ CMessageBoxWindow::CMessageBoxWindow(const CMessageBox& box, const CDialogUnits&
     callback(OnClose, this);
 }
 
+int CMessageBoxWindow::AnswerOf(const Fl_Widget* pButton) const {
+    const auto it = std::find(m_buttons.begin(), m_buttons.end(), pButton);
+    return it == m_buttons.end() ? 0 : m_box.GetButtons()[static_cast<std::size_t>(it - m_buttons.begin())];
+}
+
 void CMessageBoxWindow::FocusDefault() {
     const int nDefault = m_box.GetDefaultButton();
     for (Fl_Button* pButton : m_buttons) {
-        if (pButton->argument() == nDefault) {
+        if (AnswerOf(pButton) == nDefault) {
             pButton->take_focus();
         }
     }
 }
 
 void CMessageBoxWindow::OnButton(Fl_Widget* pButton, void* pWindow) {
-    static_cast<CMessageBoxWindow*>(pWindow)->m_nResult = static_cast<int>(pButton->argument());
+    auto& window = *static_cast<CMessageBoxWindow*>(pWindow);
+    window.m_nResult = window.AnswerOf(pButton);
 }
 
 void CMessageBoxWindow::OnClose(Fl_Widget* /*pWindow*/, void* pData) {
@@ -112,8 +119,8 @@ int CMessageBoxWindow::handle(int nEvent) {
             return 1;
         }
         if (IsEnterKey()) {
-            const auto it = std::find(m_buttons.begin(), m_buttons.end(), Fl::focus());
-            m_nResult = it != m_buttons.end() ? static_cast<int>((*it)->argument()) : m_box.GetDefaultButton();
+            const int nFocused = AnswerOf(Fl::focus());
+            m_nResult = nFocused != 0 ? nFocused : m_box.GetDefaultButton();
             return 1;
         }
     }

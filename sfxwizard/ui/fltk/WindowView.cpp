@@ -304,7 +304,10 @@ void CWindowView::OnControlChanged(int nId, EControlChange change) {
         break;
     }
     case EControlChange::Focus:
-        if (Fl_Widget* pWidget = FindWidget(nId)) {
+        // Typing moves the window's focus to the edit typed into; that edit
+        // has the focus already and must keep its cursor.
+        if (Fl_Widget* pWidget = FindWidget(nId); pWidget != nullptr &&
+                                                  !(nId == m_nInputId && Fl::focus() == pWidget)) {
             FocusWidget(*pWidget);
         }
         break;
@@ -398,6 +401,8 @@ void CWindowView::ReportInput(int nId) {
     if (pControl == nullptr || pWidget == nullptr) {
         return;
     }
+    const int nOuterInputId = m_nInputId;
+    m_nInputId = nId;
     if (pControl->GetKind() == EControlKind::Edit) {
         const auto* pInput = dynamic_cast<const Fl_Input_*>(pWidget);
         if (pInput != nullptr) {
@@ -406,6 +411,7 @@ void CWindowView::ReportInput(int nId) {
     } else {
         m_window.UserClick(nId);
     }
+    m_nInputId = nOuterInputId;
     // The widget shows what the window made of the input: FLTK has toggled
     // a check box already, and refused input must not stay on screen. The
     // click may have replaced the widgets meanwhile; Resync looks again.

@@ -67,4 +67,5 @@ private:
     CDialogUnits m_units;
     Fl_Group* m_pGroup = nullptr;
     std::vector<CEntry> m_entries;
+    int m_nInputId = 0; // the control whose input is being delivered, 0: none
 };

@@ -1,0 +1,386 @@
+#!/usr/bin/env python3
+"""Installs packed archives through the graphical wizard, as a person would.
+
+Runs under a virtual X server (xvfb-run) and drives the real windows with
+real key presses and mouse clicks (xdotool). The wizard publishes which page
+or dialog it shows in the window property _SFXWIZARD_PAGE (the template
+number) and a message box's text in _SFXWIZARD_TEXT; the script waits for
+those and for windows to appear, never for a fixed time. Every page and box
+is saved as a PNG under the work folder and checked not to be blank.
+
+Exit status: 0 passed, 1 failed, 77 skipped (no xvfb-run or X tools).
+"""
+
+import argparse
+import filecmp
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+SKIP = 77
+WAIT_SECONDS = 20.0
+POLL_SECONDS = 0.02
+TOOLS = ("xvfb-run", "xdotool", "xprop", "import", "convert")
+
+PAGE_PWD, PAGE_LIC, PAGE_DIR, PAGE_RUN, PAGE_FIN, DIALOG_OVERWRITE = 129, 130, 131, 132, 133, 135
+
+TEXT_WRONG_PASSWORD = "Wrong password."
+TEXT_CREATE_DIR = "The target directory does not exist. Do you want to create it?"
+TEXT_ABORTED = ("You have aborted the decompression process. "
+                "The archive is not completely extracted.")
+
+
+class Failure(Exception):
+    pass
+
+
+def run(*args, check=True):
+    result = subprocess.run(args, capture_output=True, text=True)
+    if check and result.returncode != 0:
+        raise Failure(f"{' '.join(args)} failed: {result.stderr.strip()}")
+    return result.stdout
+
+
+def wait_for(what, probe, seconds=WAIT_SECONDS):
+    """Polls probe() until it returns something true, within a bounded time."""
+    deadline = time.monotonic() + seconds
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out waiting for {what}")
+        time.sleep(POLL_SECONDS)
+
+
+def windows_of(window_class):
+    out = run("xdotool", "search", "--onlyvisible", "--class", f"^{window_class}$", check=False)
+    return [int(w) for w in out.split()]
+
+
+def wait_window(window_class, known=()):
+    """A visible window of the class that is not one of `known`."""
+    return wait_for(f"a {window_class} window",
+                    lambda: next((w for w in windows_of(window_class) if w not in known), None))
+
+
+def text_property(window, name):
+    out = run("xprop", "-id", str(window), name, check=False)
+    if " = " not in out:
+        return None
+    value = out.split(" = ", 1)[1].strip()
+    return value[1:-1] if value.startswith('"') else value
+
+
+def wait_page(window, page):
+    wait_for(f"page {page}", lambda: text_property(window, "_SFXWIZARD_PAGE") == str(page))
+
+
+def geometry(window):
+    out = run("xdotool", "getwindowgeometry", "--shell", str(window))
+    fields = dict(line.split("=", 1) for line in out.split())
+    return int(fields["X"]), int(fields["Y"]), int(fields["WIDTH"]), int(fields["HEIGHT"])
+
+
+def keys(window, *names):
+    run("xdotool", "windowfocus", "--sync", str(window))
+    run("xdotool", "key", "--clearmodifiers", *names)
+
+
+def type_text(window, text):
+    run("xdotool", "windowfocus", "--sync", str(window))
+    run("xdotool", "type", "--delay", "5", text)
+
+
+def click(window, x, y):
+    run("xdotool", "mousemove", "--window", str(window), str(x), str(y), "click", "1")
+
+
+class DialogUnits:
+    """Recovers the dialog font's character size from the wizard window's
+    size (the sheet is as large as its largest page, 275 or 277 x 151 units,
+    with margins of 7, a gap of 5 above the buttons, buttons 14 high), to
+    click on controls at their template positions."""
+
+    def __init__(self, window):
+        _, _, width, height = geometry(window)
+        self.cx = next((cx for cx in range(2, 40) for page in (275, 277)
+                        if self._x(page, cx) + 2 * self._x(7, cx) == width), None)
+        self.cy = next((cy for cy in range(2, 60)
+                        if sum(self._y(n, cy) for n in (7, 151, 5, 7, 14, 7)) == height), None)
+        if self.cx is None or self.cy is None:
+            raise Failure(f"cannot tell the dialog units from a {width}x{height} wizard")
+        self.width, self.height = width, height
+
+    @staticmethod
+    def _x(n, cx):
+        return (n * cx + 2) // 4
+
+    @staticmethod
+    def _y(n, cy):
+        return (n * cy + 4) // 8
+
+    def page_point(self, x, y):
+        """Window pixel of a point given in page dialog units."""
+        return self._x(7, self.cx) + self._x(x, self.cx), self._y(7, self.cy) + self._y(y, self.cy)
+
+    def cancel_button(self):
+        return (self.width - self._x(7, self.cx) - self._x(25, self.cx),
+                self.height - self._y(7, self.cy) - self._y(7, self.cy))
+
+
+class Session:
+    def __init__(self, work):
+        self.work = work
+        self.shots = os.path.join(work, "screenshots")
+        os.makedirs(self.shots, exist_ok=True)
+        self.process = None
+
+    def screenshot(self, window, name):
+        path = os.path.join(self.shots, name + ".png")
+        run("import", "-window", str(window), path)
+        colours = int(run("convert", path, "-format", "%k", "info:").strip())
+        if colours < 8:
+            raise Failure(f"screenshot {name} looks blank ({colours} colours)")
+        return path
+
+    def start(self, archive, env):
+        self.process = subprocess.Popen([archive], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+
+    def wait_exit(self):
+        try:
+            code = self.process.wait(timeout=WAIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            raise Failure("the wizard did not end")
+        stderr = self.process.stderr.read().decode(errors="replace")
+        self.process = None
+        if code != 0:
+            raise Failure(f"the wizard ended with status {code}: {stderr}")
+
+    def stop(self):
+        if self.process is not None:
+            self.process.kill()
+            self.process.wait()
+            self.process = None
+
+
+def write_tree(root, files):
+    for name, data in files.items():
+        path = os.path.join(root, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+
+
+def same_tree(source, target):
+    comparison = filecmp.dircmp(source, target)
+    pending = [comparison]
+    while pending:
+        c = pending.pop()
+        if c.left_only or c.right_only or c.diff_files or c.funny_files:
+            return False
+        _, mismatch, errors = filecmp.cmpfiles(c.left, c.right, c.common_files, shallow=False)
+        if mismatch or errors:
+            return False
+        pending.extend(c.subdirs.values())
+    return True
+
+
+def pack(sfxpack, source, output, *options):
+    run(sfxpack, *options, "-o", output, source)
+    return output
+
+
+def install_with_password_licence_and_autorun(s, sfxpack, env):
+    """Wrong then right password, the licence accepted with a click, a typed
+    directory that does not exist and the create question, the finish page
+    whose auto-run opens the extracted readme."""
+    source = os.path.join(s.work, "demo-src")
+    write_tree(source, {"readme.txt": b"Read me first.\n", "bin/tool.sh": b"#!/bin/sh\necho tool\n",
+                        "doc/manual.txt": b"A manual.\n" * 200})
+    licence = os.path.join(s.work, "licence.txt")
+    with open(licence, "w") as f:
+        f.write("Terms of use.\n" + "Clause of the licence that goes on.\n" * 60)
+    password_file = os.path.join(s.work, "password.txt")
+    with open(password_file, "w") as f:
+        f.write("open sesame\n")
+    archive = pack(sfxpack, source, os.path.join(s.work, "demo-setup"), "--title", "GUI Demo",
+                   "--target-dir", os.path.join(s.work, "unused"), "--licence", licence,
+                   "--password-file", password_file, "--autorun", "readme.txt")
+    target = os.path.join(s.work, "typed", "deeper", "Demo")
+
+    s.start(archive, env)
+    wizard = wait_window("SfxWizard")
+    wait_page(wizard, PAGE_PWD)
+    if run("xdotool", "getwindowname", str(wizard)).strip() != "GUI Demo":
+        raise Failure("the wizard's title is not the archive's title")
+    units = DialogUnits(wizard)
+    s.screenshot(wizard, "1-password")
+
+    type_text(wizard, "not the password")
+    keys(wizard, "Return")
+    box = wait_window("SfxMessageBox")
+    if text_property(box, "_SFXWIZARD_TEXT") != TEXT_WRONG_PASSWORD:
+        raise Failure("a wrong password did not show 'Wrong password.'")
+    s.screenshot(box, "2-wrong-password")
+    keys(box, "Return")
+    wait_for("the message box to close", lambda: box not in windows_of("SfxMessageBox"))
+
+    # The rejected text is selected: typing replaces it.
+    type_text(wizard, "open sesame")
+    keys(wizard, "Return")
+    wait_page(wizard, PAGE_LIC)
+    s.screenshot(wizard, "3-licence")
+
+    click(wizard, *units.page_point(20, 135))  # "I accept the terms..."
+    keys(wizard, "Return")
+    wait_page(wizard, PAGE_DIR)
+    s.screenshot(wizard, "4-directory")
+
+    # Away from the edit and back to it by its label's mnemonic.
+    keys(wizard, "Tab")
+    keys(wizard, "alt+d")
+    keys(wizard, "ctrl+a")
+    type_text(wizard, target)
+    keys(wizard, "Return")
+    box = wait_window("SfxMessageBox")
+    if text_property(box, "_SFXWIZARD_TEXT") != TEXT_CREATE_DIR:
+        raise Failure("a missing directory did not bring the create question")
+    s.screenshot(box, "5-create-directory")
+    keys(box, "Return")  # Yes is the default button
+
+    wait_page(wizard, PAGE_FIN)
+    s.screenshot(wizard, "6-finish")
+    keys(wizard, "Return")  # Finish, with the auto-run box checked
+    s.wait_exit()
+
+    if not same_tree(source, target):
+        raise Failure("the extracted tree differs from the packed one")
+    with open(env["SFX_TEST_OPENED"]) as f:
+        opened = f.read().splitlines()
+    if opened != [os.path.join(target, "readme.txt")]:
+        raise Failure(f"the auto-run opened {opened}")
+
+
+def overwrite_yes_then_yes_to_all(s, sfxpack, env):
+    """Existing files: the first prompt, moved and sized by the user, is
+    answered Yes; the second opens where the first was left and is answered
+    Yes to All, which overwrites the rest without asking."""
+    source = os.path.join(s.work, "overwrite-src")
+    write_tree(source, {f"file{i}.txt": f"new content {i}\n".encode() for i in range(4)})
+    target = os.path.join(s.work, "overwrite-target")
+    write_tree(target, {f"file{i}.txt": f"old {i}\n".encode() for i in range(4)})
+    archive = pack(sfxpack, source, os.path.join(s.work, "overwrite-setup"), "--title", "Overwrite Demo",
+                   "--target-dir", target)
+
+    s.start(archive, env)
+    wizard = wait_window("SfxWizard")
+    wait_page(wizard, PAGE_DIR)
+    keys(wizard, "Return")
+
+    prompt = wait_window("SfxDialog")
+    wait_page(prompt, DIALOG_OVERWRITE)
+    s.screenshot(prompt, "7-overwrite")
+    placed = (40, 50, 640, 220)
+    run("xdotool", "windowsize", str(prompt), str(placed[2]), str(placed[3]))
+    run("xdotool", "windowmove", str(prompt), str(placed[0]), str(placed[1]))
+    wait_for("the prompt to take its new place", lambda: geometry(prompt) == placed)
+    keys(prompt, "Return")  # Yes has the focus
+    wait_for("the first prompt to close", lambda: prompt not in windows_of("SfxDialog"))
+
+    second = wait_window("SfxDialog", known=(prompt,))
+    wait_for("the second prompt to open where the first was left", lambda: geometry(second) == placed)
+    s.screenshot(second, "8-overwrite-again")
+    keys(second, "Tab", "Return")  # Yes to All
+    wait_page(wizard, PAGE_FIN)
+    if windows_of("SfxDialog"):
+        raise Failure("Yes to All still asked about a later file")
+    keys(wizard, "Return")
+    s.wait_exit()
+    if not same_tree(source, target):
+        raise Failure("Yes and Yes to All did not overwrite every file")
+
+
+def cancel_during_a_long_run(s, sfxpack, env):
+    """A click on Cancel while thousands of entries are extracted stops the
+    run with message 207; the page then offers Restart, and Escape closes
+    the wizard."""
+    source = os.path.join(s.work, "long-src")
+    count = 5000
+    write_tree(source, {f"d{i // 500}/f{i}.txt": (f"entry {i} " * 40).encode() for i in range(count)})
+    target = os.path.join(s.work, "long-target")
+    os.makedirs(target, exist_ok=True)
+    archive = pack(sfxpack, source, os.path.join(s.work, "long-setup"), "--title", "Long Demo",
+                   "--target-dir", target)
+
+    s.start(archive, env)
+    wizard = wait_window("SfxWizard")
+    wait_page(wizard, PAGE_DIR)
+    units = DialogUnits(wizard)
+    keys(wizard, "Return")
+    wait_page(wizard, PAGE_RUN)
+    click(wizard, *units.cancel_button())
+    box = wait_window("SfxMessageBox")
+    if text_property(box, "_SFXWIZARD_TEXT") != TEXT_ABORTED:
+        raise Failure("Cancel during the run did not report the abort (message 207)")
+    s.screenshot(box, "9-aborted")
+    keys(box, "Return")
+    wait_for("the message box to close", lambda: box not in windows_of("SfxMessageBox"))
+    s.screenshot(wizard, "10-run-failed")
+    extracted = sum(len(files) for _, _, files in os.walk(target))
+    if extracted >= count:
+        raise Failure("the cancelled run extracted every entry")
+    keys(wizard, "Escape")
+    s.wait_exit()
+
+
+def inner(args):
+    work = os.path.abspath(args.work)
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    fake_bin = os.path.join(work, "bin")
+    os.makedirs(fake_bin)
+    opener = os.path.join(fake_bin, "xdg-open")
+    with open(opener, "w") as f:
+        f.write('#!/bin/sh\nprintf \'%s\\n\' "$@" >> "$SFX_TEST_OPENED"\n')
+    os.chmod(opener, 0o755)
+    env = dict(os.environ, PATH=fake_bin + os.pathsep + os.environ.get("PATH", ""), HOME=work,
+               SFX_TEST_OPENED=os.path.join(work, "opened.txt"))
+    env.pop("WAYLAND_DISPLAY", None)
+
+    failures = 0
+    for scenario in (install_with_password_licence_and_autorun, overwrite_yes_then_yes_to_all,
+                     cancel_during_a_long_run):
+        session = Session(work)
+        try:
+            scenario(session, args.sfxpack, env)
+            print(f"PASS {scenario.__name__}")
+        except Failure as error:
+            failures += 1
+            print(f"FAIL {scenario.__name__}: {error}")
+        finally:
+            session.stop()
+    print(f"screenshots in {os.path.join(work, 'screenshots')}")
+    return 1 if failures else 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--sfxpack", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--inner", action="store_true", help=argparse.SUPPRESS)
+    args = parser.parse_args()
+    if args.inner:
+        return inner(args)
+    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
+    if missing:
+        print(f"skipped: {', '.join(missing)} not installed")
+        return SKIP
+    return subprocess.call(["xvfb-run", "-a", "-s", "-screen 0 1024x768x24", sys.executable, __file__,
+                            "--inner", "--sfxpack", args.sfxpack, "--work", args.work])
+
+
+if __name__ == "__main__":
+    sys.exit(main())
