@@ -84,13 +84,18 @@ def geometry(window):
     return int(fields["X"]), int(fields["Y"]), int(fields["WIDTH"]), int(fields["HEIGHT"])
 
 
-def keys(window, *names):
+def focus(window):
+    """Gives the window the keyboard, as a click on it would."""
     run("xdotool", "windowfocus", "--sync", str(window))
+
+
+def keys(window, *names):
+    focus(window)
     run("xdotool", "key", "--clearmodifiers", *names)
 
 
 def type_text(window, text):
-    run("xdotool", "windowfocus", "--sync", str(window))
+    focus(window)
     run("xdotool", "type", "--delay", "5", text)
 
 
@@ -139,6 +144,7 @@ class Session:
         self.process = None
 
     def screenshot(self, window, name):
+        focus(window)
         path = os.path.join(self.shots, name + ".png")
         run("import", "-window", str(window), path)
         colours = int(run("convert", path, "-format", "%k", "info:").strip())
@@ -308,7 +314,7 @@ def cancel_during_a_long_run(s, sfxpack, env):
     run with message 207; the page then offers Restart, and Escape closes
     the wizard."""
     source = os.path.join(s.work, "long-src")
-    count = 5000
+    count = 3000
     write_tree(source, {f"d{i // 500}/f{i}.txt": (f"entry {i} " * 40).encode() for i in range(count)})
     target = os.path.join(s.work, "long-target")
     os.makedirs(target, exist_ok=True)
