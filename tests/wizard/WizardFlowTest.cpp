@@ -155,6 +155,28 @@ TEST_F(Wizard, WrongPasswordIsRefusedWithMessage201UntilTheRightOneComes) {
     EXPECT_EQ(ReadFile(m_target / "readme.txt"), "Read me first.\n");
 }
 
+// Coming back to the password page shows the password typed before, and
+// Next checks whatever the field holds then.
+TEST_F(Wizard, PasswordIsCheckedAgainOnEveryNext) {
+    ProtectWithPassword();
+    SetLicense("Terms.\n");
+    m_ui.Type(IDC_PWD_PASSWORD, kPassword)
+        .Press(EWizardButton::Next)
+        .Press(EWizardButton::Back)
+        .Call([this] { EXPECT_EQ(m_ui.GetSnapshots().back().Find(IDC_PWD_PASSWORD)->m_strText, kPassword); })
+        .Type(IDC_PWD_PASSWORD, "Kq3-mZt 8")
+        .Press(EWizardButton::Next)
+        .Answer(ButtonId::Ok)
+        .Type(IDC_PWD_PASSWORD, kPassword)
+        .Press(EWizardButton::Next)
+        .Close();
+    ASSERT_TRUE(RunWizard());
+    ExpectScriptPlayed();
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{Message(IDS_ERR_WRONG_PASSWORD)});
+    EXPECT_EQ(m_ui.GetActivatedPages(),
+              (std::vector<int>{IDD_PAGE_PWD, IDD_PAGE_LIC, IDD_PAGE_PWD, IDD_PAGE_LIC}));
+}
+
 TEST_F(Wizard, CancelOnAnOrdinaryPageEndsTheWizard) {
     m_ui.Press(EWizardButton::Cancel);
     ASSERT_TRUE(RunWizard());
