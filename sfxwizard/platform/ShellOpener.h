@@ -10,9 +10,9 @@ class IShellOpener {
 public:
     virtual ~IShellOpener() = default;
 
-    // Starts the opening of the file or folder at `path`, which is handed on
-    // as one argument, never through a shell. True when the opener could be
-    // started; whether the application then shows the file is not known.
+    // Opens the file or folder at `path`, which is handed on as one argument,
+    // never through a shell. True when the opener could be started and did
+    // not report a failure.
     virtual bool Open(const std::string& path) = 0;
 };
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <thread>
 
 #include "WizardTestFixture.h"
 #include "wizard/PageFin.h"
@@ -169,17 +168,24 @@ TEST_F(SystemShellOpenerTest, PassesThePathAsOneArgument) {
     SetPath(m_dir.Path().string() + ":" + m_strSavedPath);
     const std::string path = (m_dir.Path() / "my file; $(touch injected) 'x'").string();
 
+    // The stand-in exits at once, so the opener has its verdict and the record.
     ASSERT_TRUE(SystemShellOpener().Open(path));
-    // The opener does not wait for xdg-open; the record appears when it is done.
-    for (int i = 0; i < 1000 && !fs::exists(record); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
     EXPECT_EQ(ReadFile(record), "1\n" + path + "\n");
     EXPECT_FALSE(fs::exists(m_dir.Path() / "injected"));
 }
 
 TEST_F(SystemShellOpenerTest, FailsWhenXdgOpenCannotBeStarted) {
     SetPath(m_dir.Path().string());
+    EXPECT_FALSE(SystemShellOpener().Open("/tmp"));
+}
+
+// xdg-open exits with 2 for a missing file and 3 or 4 when nothing could
+// open it: the wizard then reports that the file could not be opened.
+TEST_F(SystemShellOpenerTest, FailsWhenXdgOpenReportsAFailure) {
+    const fs::path script = m_dir.Path() / "xdg-open";
+    WriteFile(script, "#!/bin/sh\nexit 4\n");
+    fs::permissions(script, fs::perms::owner_all);
+    SetPath(m_dir.Path().string() + ":" + m_strSavedPath);
     EXPECT_FALSE(SystemShellOpener().Open("/tmp"));
 }
 

@@ -1,6 +1,9 @@
 #include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
 
 #include <array>
+#include <cerrno>
 
 #include "ShellOpener.h"
 
@@ -8,10 +11,34 @@ extern char** environ;
 
 namespace {
 
+// How long the opener waits for xdg-open's own verdict. xdg-open normally
+// hands the path to the desktop and exits at once, with 0 on success and a
+// non-zero status when the file is missing or no application could open it.
+// Without a desktop it may instead run a viewer for as long as the user
+// reads; one still running after this time has shown the file.
+constexpr int kVerdictWaitMilliseconds = 5000;
+constexpr int kPollMilliseconds = 20;
+
+// Waits up to kVerdictWaitMilliseconds for the child; true when it is still
+// running then or has exited with status 0.
+bool AwaitVerdict(pid_t child) {
+    const timespec pause{0, kPollMilliseconds * 1000L * 1000L};
+    for (int waited = 0; waited < kVerdictWaitMilliseconds; waited += kPollMilliseconds) {
+        int status = 0;
+        const pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child) {
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }
+        if (done < 0 && errno != EINTR) {
+            return false;
+        }
+        nanosleep(&pause, nullptr);
+    }
+    return true;
+}
+
 // xdg-open hands the path to the desktop's handler for its type: the file
-// manager for a folder, the associated application for a file. It is not
-// waited for: with no desktop it may run a text-mode viewer for as long as
-// the user reads, and the wizard ends right after starting it anyway.
+// manager for a folder, the associated application for a file.
 class CXdgOpener : public IShellOpener {
 public:
     bool Open(const std::string& path) override {
@@ -20,7 +47,10 @@ public:
         std::array<char*, 3> argv{program.data(), argument.data(), nullptr};
         pid_t child = 0;
         // posix_spawnp reports a program that cannot be found or executed.
-        return posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) == 0;
+        if (posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+            return false;
+        }
+        return AwaitVerdict(child);
     }
 };
 
