@@ -153,7 +153,18 @@ class Session:
         return path
 
     def start(self, archive, env):
-        self.process = subprocess.Popen([archive], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        # No input: a wizard that fell back to the console ends at once.
+        self.process = subprocess.Popen([archive], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.PIPE)
+
+    def wizard_window(self):
+        """The wizard's window, once it shows; fails at once when the wizard
+        ended instead (it could not open the display)."""
+        def probe():
+            if self.process.poll() is not None:
+                raise Failure(f"the wizard ended with status {self.process.returncode} before showing a window")
+            return next(iter(windows_of("SfxWizard")), None)
+        return wait_for("the wizard's window", probe)
 
     def wait_exit(self):
         try:
@@ -166,10 +177,15 @@ class Session:
             raise Failure(f"the wizard ended with status {code}: {stderr}")
 
     def stop(self):
-        if self.process is not None:
+        """Ends a wizard still running; returns what it wrote to stderr."""
+        if self.process is None:
+            return ""
+        if self.process.poll() is None:
             self.process.kill()
-            self.process.wait()
-            self.process = None
+        self.process.wait()
+        stderr = self.process.stderr.read().decode(errors="replace")
+        self.process = None
+        return stderr
 
 
 def write_tree(root, files):
@@ -218,7 +234,7 @@ def install_with_password_licence_and_autorun(s, sfxpack, env):
     target = os.path.join(s.work, "typed", "deeper", "Demo")
 
     s.start(archive, env)
-    wizard = wait_window("SfxWizard")
+    wizard = s.wizard_window()
     wait_page(wizard, PAGE_PWD)
     if run("xdotool", "getwindowname", str(wizard)).strip() != "GUI Demo":
         raise Failure("the wizard's title is not the archive's title")
@@ -282,7 +298,7 @@ def overwrite_yes_then_yes_to_all(s, sfxpack, env):
                    "--target-dir", target)
 
     s.start(archive, env)
-    wizard = wait_window("SfxWizard")
+    wizard = s.wizard_window()
     wait_page(wizard, PAGE_DIR)
     keys(wizard, "Return")
 
@@ -322,7 +338,7 @@ def cancel_during_a_long_run(s, sfxpack, env):
                    "--target-dir", target)
 
     s.start(archive, env)
-    wizard = wait_window("SfxWizard")
+    wizard = s.wizard_window()
     wait_page(wizard, PAGE_DIR)
     units = DialogUnits(wizard)
     keys(wizard, "Return")
@@ -352,7 +368,8 @@ def inner(args):
     with open(opener, "w") as f:
         f.write('#!/bin/sh\nprintf \'%s\\n\' "$@" >> "$SFX_TEST_OPENED"\n')
     os.chmod(opener, 0o755)
-    env = dict(os.environ, PATH=fake_bin + os.pathsep + os.environ.get("PATH", ""), HOME=work,
+    # HOME stays: the X server's cookie may be found through it.
+    env = dict(os.environ, PATH=fake_bin + os.pathsep + os.environ.get("PATH", ""),
                SFX_TEST_OPENED=os.path.join(work, "opened.txt"))
     env.pop("WAYLAND_DISPLAY", None)
 
@@ -360,12 +377,14 @@ def inner(args):
     for scenario in (install_with_password_licence_and_autorun, overwrite_yes_then_yes_to_all,
                      cancel_during_a_long_run):
         session = Session(work)
+        started = time.monotonic()
         try:
             scenario(session, args.sfxpack, env)
-            print(f"PASS {scenario.__name__}")
+            print(f"PASS {scenario.__name__} ({time.monotonic() - started:.1f} s)")
         except Failure as error:
             failures += 1
             print(f"FAIL {scenario.__name__}: {error}")
+            print(session.stop())
         finally:
             session.stop()
     print(f"screenshots in {os.path.join(work, 'screenshots')}")
@@ -384,7 +403,9 @@ def main():
     if missing:
         print(f"skipped: {', '.join(missing)} not installed")
         return SKIP
-    return subprocess.call(["xvfb-run", "-a", "-s", "-screen 0 1024x768x24", sys.executable, __file__,
+    # -noreset: the server would otherwise reset whenever the last client
+    # (a wizard that just ended) disconnects, refusing the next one meanwhile.
+    return subprocess.call(["xvfb-run", "-a", "-s", "-screen 0 1024x768x24 -noreset", sys.executable, __file__,
                             "--inner", "--sfxpack", args.sfxpack, "--work", args.work])
 
 
