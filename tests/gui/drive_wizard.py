@@ -287,7 +287,8 @@ def install_with_password_licence_and_autorun(s, sfxpack, env):
 
 
 def overwrite_yes_then_yes_to_all(s, sfxpack, env):
-    """Existing files: the first prompt, moved and sized by the user, is
+    """Enter on the directory page goes on, wherever the mouse pointer is.
+    Existing files: the first prompt, moved and sized by the user, is
     answered Yes; the second opens where the first was left and is answered
     Yes to All, which overwrites the rest without asking."""
     source = os.path.join(s.work, "overwrite-src")
@@ -300,6 +301,8 @@ def overwrite_yes_then_yes_to_all(s, sfxpack, env):
     s.start(archive, env)
     wizard = s.wizard_window()
     wait_page(wizard, PAGE_DIR)
+    # Enter is Next even with the mouse pointer resting on Cancel.
+    run("xdotool", "mousemove", "--window", str(wizard), *map(str, DialogUnits(wizard).cancel_button()))
     keys(wizard, "Return")
 
     prompt = wait_window("SfxDialog")
