@@ -210,6 +210,17 @@ def same_tree(source, target):
     return True
 
 
+def answer_box(s, text, shot, *answer):
+    """Waits for a message box, checks its text, saves it and answers it."""
+    box = wait_window("SfxMessageBox")
+    shown = text_property(box, "_SFXWIZARD_TEXT")
+    if shown != text:
+        raise Failure(f"expected the message {text!r}, the box says {shown!r}")
+    s.screenshot(box, shot)
+    keys(box, *answer)
+    wait_for("the message box to close", lambda: box not in windows_of("SfxMessageBox"))
+
+
 def pack(sfxpack, source, output, *options):
     run(sfxpack, *options, "-o", output, source)
     return output
@@ -243,12 +254,7 @@ def install_with_password_licence_and_autorun(s, sfxpack, env):
 
     type_text(wizard, "not the password")
     keys(wizard, "Return")
-    box = wait_window("SfxMessageBox")
-    if text_property(box, "_SFXWIZARD_TEXT") != TEXT_WRONG_PASSWORD:
-        raise Failure("a wrong password did not show 'Wrong password.'")
-    s.screenshot(box, "2-wrong-password")
-    keys(box, "Return")
-    wait_for("the message box to close", lambda: box not in windows_of("SfxMessageBox"))
+    answer_box(s, TEXT_WRONG_PASSWORD, "2-wrong-password", "Return")
 
     # The rejected text is selected: typing replaces it.
     type_text(wizard, "open sesame")
@@ -267,11 +273,7 @@ def install_with_password_licence_and_autorun(s, sfxpack, env):
     keys(wizard, "ctrl+a")
     type_text(wizard, target)
     keys(wizard, "Return")
-    box = wait_window("SfxMessageBox")
-    if text_property(box, "_SFXWIZARD_TEXT") != TEXT_CREATE_DIR:
-        raise Failure("a missing directory did not bring the create question")
-    s.screenshot(box, "5-create-directory")
-    keys(box, "Return")  # Yes is the default button
+    answer_box(s, TEXT_CREATE_DIR, "5-create-directory", "Return")  # Yes is the default button
 
     wait_page(wizard, PAGE_FIN)
     s.screenshot(wizard, "6-finish")
@@ -347,12 +349,7 @@ def cancel_during_a_long_run(s, sfxpack, env):
     keys(wizard, "Return")
     wait_page(wizard, PAGE_RUN)
     click(wizard, *units.cancel_button())
-    box = wait_window("SfxMessageBox")
-    if text_property(box, "_SFXWIZARD_TEXT") != TEXT_ABORTED:
-        raise Failure("Cancel during the run did not report the abort (message 207)")
-    s.screenshot(box, "9-aborted")
-    keys(box, "Return")
-    wait_for("the message box to close", lambda: box not in windows_of("SfxMessageBox"))
+    answer_box(s, TEXT_ABORTED, "9-aborted", "Return")
     s.screenshot(wizard, "10-run-failed")
     extracted = sum(len(files) for _, _, files in os.walk(target))
     if extracted >= count:
