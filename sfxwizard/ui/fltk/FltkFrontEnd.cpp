@@ -168,9 +168,10 @@ void CFltkFrontEnd::OnSheetChanged(CWizardSheet& sheet, ESheetChange change) {
         break;
     case ESheetChange::Buttons:
         m_pSheetWindow->SyncButtons();
-        // A page whose focus was on a button that went away gets it back on
-        // the default button, so that the keyboard keeps working.
-        if (Fl::focus() == nullptr || Fl::focus()->window() != m_pSheetWindow.get()) {
+        // A focus that was on a button now disabled goes to the default
+        // button, so that the keyboard keeps working. A focus elsewhere (in
+        // an open dialog) stays where it is.
+        if (Fl::focus() == nullptr) {
             m_pSheetWindow->FocusDefaultButton();
         }
         break;
