@@ -14,7 +14,7 @@ packages=(
   # tools the tests drive: archivers to compare with, an HTTP client,
   # a virtual X server and input/screenshot tools for the graphical tests
   python3 curl zip unzip p7zip-full libarchive-tools
-  xvfb xauth xdotool imagemagick
+  xvfb xauth xdotool x11-utils imagemagick
 )
 
 missing=()

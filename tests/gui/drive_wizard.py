@@ -144,12 +144,16 @@ class Session:
         self.process = None
 
     def screenshot(self, window, name):
+        """Saves the window as a PNG once it has been drawn: a window that
+        shows but stays blank (a handful of colours at most) fails."""
         focus(window)
         path = os.path.join(self.shots, name + ".png")
-        run("import", "-window", str(window), path)
-        colours = int(run("convert", path, "-format", "%k", "info:").strip())
-        if colours < 8:
-            raise Failure(f"screenshot {name} looks blank ({colours} colours)")
+
+        def drawn():
+            run("import", "-window", str(window), path)
+            return int(run("convert", path, "-format", "%k", "info:").strip()) >= 8
+
+        wait_for(f"screenshot {name} to show more than a blank window", drawn)
         return path
 
     def start(self, archive, env):
@@ -331,12 +335,13 @@ def overwrite_yes_then_yes_to_all(s, sfxpack, env):
 
 
 def cancel_during_a_long_run(s, sfxpack, env):
-    """A click on Cancel while thousands of entries are extracted stops the
+    """A click on Cancel while many thousand entries are extracted stops the
     run with message 207; the page then offers Restart, and Escape closes
     the wizard."""
     source = os.path.join(s.work, "long-src")
-    count = 3000
-    write_tree(source, {f"d{i // 500}/f{i}.txt": (f"entry {i} " * 40).encode() for i in range(count)})
+    # Enough entries that the run lasts seconds, long after the click.
+    count = 20000
+    write_tree(source, {f"d{i // 1000}/f{i}.txt": f"entry {i}\n".encode() for i in range(count)})
     target = os.path.join(s.work, "long-target")
     os.makedirs(target, exist_ok=True)
     archive = pack(sfxpack, source, os.path.join(s.work, "long-setup"), "--title", "Long Demo",
