@@ -233,8 +233,13 @@ Fl_Widget* CWindowView::CreateWidget(const CControl& control, int nX, int nY, in
     pWidget->labelsize(kDialogFontSize);
     // Tab visits the controls that the template marks as tab stops; radio
     // buttons are all visited, since arrow keys do not move within a group.
-    const bool bFocusable = control.TakesInput() || control.GetKind() == EControlKind::Edit;
-    pWidget->visible_focus((bTabStop || control.GetKind() == EControlKind::RadioButton) && bFocusable ? 1 : 0);
+    // Decided by kind, not by the state at hand: a button hidden now (Restart)
+    // must take the focus once it shows.
+    const EControlKind eKind = control.GetKind();
+    const bool bInputKind = eKind == EControlKind::PushButton || eKind == EControlKind::CheckBox ||
+                            eKind == EControlKind::RadioButton ||
+                            (eKind == EControlKind::Edit && !control.HasStyle(ControlStyle::ReadOnly));
+    pWidget->visible_focus((bTabStop || eKind == EControlKind::RadioButton) && bInputKind ? 1 : 0);
     pWidget->callback(OnWidgetCallback);
     return pWidget;
 }
