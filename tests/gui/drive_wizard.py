@@ -363,6 +363,31 @@ def cancel_during_a_long_run(s, sfxpack, env):
     s.wait_exit()
 
 
+def escape_on_the_overwrite_prompt_aborts(s, sfxpack, env):
+    """Escape on the overwrite prompt is its Cancel: the run stops with
+    message 207; Alt+B then goes back to the directory page."""
+    source = os.path.join(s.work, "escape-src")
+    write_tree(source, {"kept.txt": b"new\n"})
+    target = os.path.join(s.work, "escape-target")
+    write_tree(target, {"kept.txt": b"old\n"})
+    archive = pack(sfxpack, source, os.path.join(s.work, "escape-setup"), "--target-dir", target)
+
+    s.start(archive, env)
+    wizard = s.wizard_window()
+    wait_page(wizard, PAGE_DIR)
+    keys(wizard, "Return")
+    prompt = wait_window("SfxDialog")
+    keys(prompt, "Escape")
+    answer_box(s, TEXT_ABORTED, "11-prompt-escaped", "Return")
+    with open(os.path.join(target, "kept.txt"), "rb") as f:
+        if f.read() != b"old\n":
+            raise Failure("a cancelled overwrite question still overwrote the file")
+    keys(wizard, "alt+b")
+    wait_page(wizard, PAGE_DIR)
+    keys(wizard, "Escape")
+    s.wait_exit()
+
+
 def inner(args):
     work = os.path.abspath(args.work)
     shutil.rmtree(work, ignore_errors=True)
@@ -380,7 +405,7 @@ def inner(args):
 
     failures = 0
     for scenario in (install_with_password_licence_and_autorun, overwrite_yes_then_yes_to_all,
-                     cancel_during_a_long_run):
+                     cancel_during_a_long_run, escape_on_the_overwrite_prompt_aborts):
         session = Session(work)
         started = time.monotonic()
         try:
