@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,11 @@ struct CEllipsisCase {
     double m_dWidth;
     const char* m_pszExpected;
 };
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const CEllipsisCase& c, std::ostream* pOut) {
+    *pOut << c.m_pszName << ": \"" << c.m_pszText << "\" in " << c.m_dWidth;
+}
 
 class PathEllipsisTest : public testing::TestWithParam<CEllipsisCase> {};
 
