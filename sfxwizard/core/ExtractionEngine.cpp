@@ -1,5 +1,6 @@
 #include "ExtractionEngine.h"
 
+#include <algorithm>
 #include <exception>
 #include <limits>
 
