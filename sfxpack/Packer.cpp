@@ -144,10 +144,6 @@ void Pack(CPackOptions& options) {
 
     std::vector<std::uint8_t> passwordTest;
     if (passwordProtected) {
-        // The stub decrypts with a 32-bit length.
-        if (payloadFile.GetBytes().size() > UINT32_MAX) {
-            throw CPackError("a password-protected payload must be smaller than 4 GiB");
-        }
         passwordTest = BuildPasswordTest(key);
         EncryptPayload(payloadFile.GetWritableBytes(), key);
     }

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <exception>
-#include <limits>
 
-#include "AesCipher.h"
 #include "ArchiveKey.h"
 #include "ArchiveProject.h"
 #include "EntryWriter.h"
@@ -22,25 +20,12 @@ namespace {
 
 constexpr std::size_t kArchiveKeyLength = 16;
 
-// Decrypts the private copy of a protected payload in place. DecryptPayload
-// counts in 32 bits; a larger payload goes through one cipher in slices,
-// which carries the CBC chain from one slice to the next.
+// Decrypts the private copy of a protected payload in place.
 void DecryptPrivateCopy(std::vector<std::uint8_t>& payload) {
     if (theProject.ArchiveKey.size() != kArchiveKeyLength) {
         throw CExtractionError("no archive key: the password was never checked");
     }
-    if (payload.size() <= std::numeric_limits<std::uint32_t>::max()) {
-        DecryptPayload(payload.data(), static_cast<std::uint32_t>(payload.size()));
-        return;
-    }
-    constexpr std::size_t kSlice = std::size_t{1} << 30;
-    CAesCipher cipher;
-    ApplyArchiveKey(cipher, theProject.ArchiveKey);
-    const std::size_t wholeBlocks = payload.size() - payload.size() % 16;
-    for (std::size_t pos = 0; pos < wholeBlocks; pos += kSlice) {
-        const std::size_t count = std::min(kSlice, wholeBlocks - pos);
-        cipher.Decrypt(payload.data() + pos, payload.data() + pos, static_cast<std::uint32_t>(count), CAesCipher::CBC);
-    }
+    DecryptPayload(payload.data(), payload.size());
 }
 
 }  // namespace
