@@ -35,5 +35,5 @@ int main() {
     const std::unique_ptr<CFrontEnd> pFrontEnd = CreateFrontEnd();
     CUiContext ui(*pFrontEnd);
     app.InitInstance();
-    return 0;
+    return app.GetExitCode();
 }

@@ -14,6 +14,7 @@ bool CSfxApp::InitInstance() {
     ui.SetAppName(m_strAppName);
     if (!theProject.Load()) {
         ui.ShowMessageBox(GetResourceString(IDS_ERR_LOAD_PROJECT), EMessageBoxButtons::Ok, EMessageBoxIcon::Stop);
+        m_nExitCode = ExitProjectNotLoaded;
         return false;
     }
     // From here on every message box carries the wizard's title.
@@ -21,6 +22,6 @@ bool CSfxApp::InitInstance() {
     ui.SetAppName(m_strAppName);
 
     CMainWnd wizard;
-    wizard.DoModal();
+    m_nExitCode = wizard.DoModal() == ESheetResult::Finished ? ExitFinished : ExitCancelled;
     return false;
 }

@@ -17,6 +17,13 @@ public:
 
     [[nodiscard]] const std::string& GetAppName() const { return m_strAppName; }
 
+    // The process exit status that tells a calling script how the run ended:
+    // the wizard finished (0), the archive project could not be loaded (1),
+    // or the wizard was cancelled (2).
+    enum EExitCode : int { ExitFinished = 0, ExitProjectNotLoaded = 1, ExitCancelled = 2 };
+    [[nodiscard]] int GetExitCode() const { return m_nExitCode; }
+
 private:
     std::string m_strAppName;
+    int m_nExitCode = ExitCancelled;
 };

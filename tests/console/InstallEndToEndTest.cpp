@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "wizard/SfxApp.h"
 
 // Whole installations: archives packed by sfxpack run as programs without a
 // display, answered through their standard input like a user at a terminal
@@ -173,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, InstallShapeTest,
 TEST_F(InstallEndToEndTest, DeclinedLicenceCannotGoOnAndCancelInstallsNothing) {
     Pack({"--licence", (m_root / "licence.txt").string(), "--target-dir", Target().string()});
     // Keep "do not accept"; Enter (Next) is refused; then Cancel.
-    EXPECT_EQ(Install("\n\nc\n"), 0);
+    EXPECT_EQ(Install("\n\nc\n"), CSfxApp::ExitCancelled);
     EXPECT_THAT(m_strOutput, HasSubstr("Action (c = Cancel): \nPlease answer"));
     EXPECT_THAT(m_strOutput, Not(HasSubstr("Select Target Directory")));
     EXPECT_FALSE(fs::exists(Target()));
@@ -201,7 +202,7 @@ TEST_F(InstallEndToEndTest, CtrlCDuringTheRunAbortsItAndTheWizardStaysOnTheRunPa
     child.WriteInputAndClose("\n\n\n\n");
     ASSERT_TRUE(child.ReadUntil("%  Extracting file")) << child.GetOutput();
     child.Signal(SIGINT);
-    EXPECT_EQ(child.Wait(), 0);
+    EXPECT_EQ(child.Wait(), CSfxApp::ExitCancelled);
     const std::string& strOutput = child.GetOutput();
     EXPECT_THAT(strOutput, HasSubstr(kAborted));
     EXPECT_THAT(strOutput, HasSubstr("Action (r = Restart!, b = Back, c = Cancel): \n"));
@@ -212,7 +213,7 @@ TEST_F(InstallEndToEndTest, CtrlCDuringTheRunAbortsItAndTheWizardStaysOnTheRunPa
 TEST_F(InstallEndToEndTest, ProjectThatCannotBeLoadedShowsMessage200AndNoWizard) {
     WriteFile(m_root / "empty", "");
     Pack({"--licence", (m_root / "licence.txt").string(), "--raw", "LICENSE=" + (m_root / "empty").string()});
-    EXPECT_EQ(Install("\n\n\n\n\n\n"), 0);
+    EXPECT_EQ(Install("\n\n\n\n\n\n"), CSfxApp::ExitProjectNotLoaded);
     EXPECT_THAT(m_strOutput, HasSubstr(std::string("Error: ") + kLoadFailed + "\n"));
     EXPECT_THAT(m_strOutput, Not(HasSubstr("==")));
     EXPECT_FALSE(fs::exists(Target()));

@@ -25,6 +25,8 @@ POLL_SECONDS = 0.02
 TOOLS = ("xvfb-run", "xdotool", "xprop", "import", "convert")
 
 PAGE_PWD, PAGE_LIC, PAGE_DIR, PAGE_RUN, PAGE_FIN, DIALOG_OVERWRITE = 129, 130, 131, 132, 133, 135
+# The exit statuses of sfxwizard: the wizard finished, or it was cancelled.
+EXIT_FINISHED, EXIT_CANCELLED = 0, 2
 
 TEXT_WRONG_PASSWORD = "Wrong password."
 TEXT_CREATE_DIR = "The target directory does not exist. Do you want to create it?"
@@ -170,15 +172,15 @@ class Session:
             return next(iter(windows_of("SfxWizard")), None)
         return wait_for("the wizard's window", probe)
 
-    def wait_exit(self):
+    def wait_exit(self, expected=EXIT_FINISHED):
         try:
             code = self.process.wait(timeout=WAIT_SECONDS)
         except subprocess.TimeoutExpired:
             raise Failure("the wizard did not end")
         stderr = self.process.stderr.read().decode(errors="replace")
         self.process = None
-        if code != 0:
-            raise Failure(f"the wizard ended with status {code}: {stderr}")
+        if code != expected:
+            raise Failure(f"the wizard ended with status {code}, not {expected}: {stderr}")
 
     def stop(self):
         """Ends a wizard still running; returns what it wrote to stderr."""
@@ -360,7 +362,7 @@ def cancel_during_a_long_run(s, sfxpack, env):
     if extracted >= count:
         raise Failure("the cancelled run extracted every entry")
     keys(wizard, "Escape")
-    s.wait_exit()
+    s.wait_exit(EXIT_CANCELLED)
 
 
 def escape_on_the_overwrite_prompt_aborts(s, sfxpack, env):
@@ -385,7 +387,7 @@ def escape_on_the_overwrite_prompt_aborts(s, sfxpack, env):
     keys(wizard, "alt+b")
     wait_page(wizard, PAGE_DIR)
     keys(wizard, "Escape")
-    s.wait_exit()
+    s.wait_exit(EXIT_CANCELLED)
 
 
 def inner(args):
