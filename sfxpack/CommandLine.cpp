@@ -238,20 +238,20 @@ ECommand ParseCommandLine(int argc, char** argv, CPackOptions& options) {
         }
         const std::size_t equals = argument.find('=');
         const std::string name = argument.substr(0, equals);
-        const auto spec = std::find_if(std::begin(kOptions), std::end(kOptions),
+        const auto option = std::find_if(std::begin(kOptions), std::end(kOptions),
                                        [&](const COptionSpec& s) { return s.m_strName == name; });
-        if (spec == std::end(kOptions)) {
+        if (option == std::end(kOptions)) {
             throw CUsageError("unknown option '" + name + "'");
         }
         std::string value;
         char* valueText = nullptr;
         if (equals != std::string::npos) {
-            if (!spec->m_bTakesValue) {
+            if (!option->m_bTakesValue) {
                 throw CUsageError("option " + name + " takes no value");
             }
             value = argument.substr(equals + 1);
             valueText = arguments[i] + equals + 1;
-        } else if (spec->m_bTakesValue) {
+        } else if (option->m_bTakesValue) {
             if (i + 1 == arguments.size()) {
                 throw CUsageError("option " + name + " needs a value");
             }
@@ -261,7 +261,7 @@ ECommand ParseCommandLine(int argc, char** argv, CPackOptions& options) {
         if (name == "--password") {
             WipeArgument(valueText);
         }
-        spec->m_pSetter(options, name, value);
+        option->m_pSetter(options, name, value);
         SecureZero(argument.data(), argument.size());
         SecureZero(value.data(), value.size());
     }
