@@ -2,9 +2,11 @@
 
 #include "content_type.hpp"
 #include "http_header.hpp"
+#include "image_writer.hpp"
 #include "stream_copy.hpp"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace
@@ -48,13 +50,28 @@ bool is_skipped(const CListLine& line)
            line.m_szName[0] == '\0';
 }
 
+// A directory opens like a file but fails its first read.
 bool is_readable(const char* pszName)
 {
     std::FILE* file = std::fopen(pszName, "rb");
     if (file == nullptr)
         return false;
+    std::fgetc(file);
+    const bool bReadable = std::ferror(file) == 0;
     std::fclose(file);
-    return true;
+    return bReadable;
+}
+
+// Every number of the image is 32 bits wide, the image size included: the
+// responses together may take what the largest header, filename header and
+// file table leave.
+constexpr std::uint64_t kMaxResponsesTotal =
+    UINT32_MAX - (kImageHeaderSize + kFilenameHeaderSize + kMaxFiles * kFileEntrySize);
+
+void report_too_many_files(unsigned long nLine, std::FILE* console)
+{
+    std::fprintf(console, "\nToo many files in input file: line %lu names file %zu, at most %zu fit the image\n", nLine,
+                 kMaxFiles + 1, kMaxFiles);
 }
 
 enum class EFileOutcome
@@ -66,7 +83,7 @@ enum class EFileOutcome
 
 // Writes the response file of one listed name and, if the listed file could
 // be read whole, counts it in the table.
-EFileOutcome add_listed_file(const char* pszName, CFileTable& table, std::FILE* console)
+EFileOutcome add_listed_file(const char* pszName, unsigned long nLine, CFileTable& table, std::FILE* console)
 {
     std::array<char, kResponseNameSize> szResponseName{};
     // Names are at most kMaxNameLength long, so the response-file name fits.
@@ -87,16 +104,28 @@ EFileOutcome add_listed_file(const char* pszName, CFileTable& table, std::FILE* 
     if (std::FILE* file = std::fopen(pszName, "rb"))
     {
         std::fprintf(console, "\nreading file: %s ", pszName);
-        const std::uint32_t nCopied = copy_stream(file, response);
+        const std::uint64_t nCopied = copy_stream(file, response);
+        const std::uint64_t nLength = nHeader + nCopied;
         // A name that opens but cannot be read (a directory, an I/O error)
         // would leave a response that does not hold the file.
         if (std::ferror(file))
             std::fprintf(console, "\nCannot read file: %s\n", pszName);
+        else if (table.m_nTotal + nLength > kMaxResponsesTotal)
+        {
+            std::fprintf(console, "\nFile too large for the image: %s\n", pszName);
+            outcome = EFileOutcome::Stop;
+        }
         else
         {
-            std::fprintf(console, "file size = %d", static_cast<int>(nCopied));
-            table.add(pszName, szResponseName.data(), static_cast<std::uint32_t>(nHeader) + nCopied, achTypeCode);
-            outcome = EFileOutcome::Counted;
+            std::fprintf(console, "file size = %llu", static_cast<unsigned long long>(nCopied));
+            if (table.add(pszName, szResponseName.data(), static_cast<std::uint32_t>(nLength), achTypeCode))
+                outcome = EFileOutcome::Counted;
+            else
+            {
+                // It became readable after the table was found full.
+                report_too_many_files(nLine, console);
+                outcome = EFileOutcome::Stop;
+            }
         }
         std::fclose(file);
     }
@@ -127,11 +156,10 @@ EListOutcome read_file_list(std::FILE* list, CFileTable& table, std::FILE* conso
         }
         if (table.m_nCount == kMaxFiles && is_readable(line.m_szName.data()))
         {
-            std::fprintf(console, "\nToo many files in input file: line %lu names file %zu, at most %zu fit the image\n",
-                         nLine, kMaxFiles + 1, kMaxFiles);
+            report_too_many_files(nLine, console);
             return EListOutcome::Stopped;
         }
-        switch (add_listed_file(line.m_szName.data(), table, console))
+        switch (add_listed_file(line.m_szName.data(), nLine, table, console))
         {
         case EFileOutcome::Counted:
             break;

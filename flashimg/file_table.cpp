@@ -11,9 +11,11 @@ void CFileTable::clear()
     m_nNamesLength = 0;
 }
 
-void CFileTable::add(const char* pszName, const char* pszResponseName, std::uint32_t nLength,
+bool CFileTable::add(const char* pszName, const char* pszResponseName, std::uint32_t nLength,
                      const std::array<char, 4>& achTypeCode)
 {
+    if (m_nCount == kMaxFiles)
+        return false;
     CFileRecord& record = m_records[m_nCount];
     std::strncpy(record.m_szResponseName.data(), pszResponseName, record.m_szResponseName.size() - 1);
     record.m_nLength = nLength;
@@ -27,4 +29,5 @@ void CFileTable::add(const char* pszName, const char* pszResponseName, std::uint
 
     m_nTotal += nLength;
     ++m_nCount;
+    return true;
 }

@@ -31,8 +31,9 @@ struct CFileTable
     std::size_t m_nNamesLength = 0;
 
     void clear();
-    // Counts a file whose response file is complete. The caller keeps the
-    // count below kMaxFiles and the name within kMaxNameLength.
-    void add(const char* pszName, const char* pszResponseName, std::uint32_t nLength,
+    // Counts a file whose response file is complete; false, with nothing
+    // changed, when the table is full. The caller keeps the name within
+    // kMaxNameLength.
+    bool add(const char* pszName, const char* pszResponseName, std::uint32_t nLength,
              const std::array<char, 4>& achTypeCode);
 };

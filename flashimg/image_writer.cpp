@@ -42,7 +42,7 @@ bool copy_response(const CFileRecord& record, std::FILE* image, const char* pszI
         return false;
     }
     std::fprintf(console, "\ncopying file: %s to output", record.m_szResponseName.data());
-    const std::uint32_t nCopied = copy_stream(response, image);
+    const std::uint64_t nCopied = copy_stream(response, image);
     const bool bReadFailed = std::ferror(response) != 0;
     std::fclose(response);
 
@@ -50,8 +50,8 @@ bool copy_response(const CFileRecord& record, std::FILE* image, const char* pszI
         return report_write_failure(pszImageName, console);
     if (bReadFailed || nCopied != record.m_nLength)
     {
-        std::fprintf(console, "\nFile %s changed: %u bytes copied, %u expected\n", record.m_szResponseName.data(),
-                     static_cast<unsigned>(nCopied), static_cast<unsigned>(record.m_nLength));
+        std::fprintf(console, "\nFile %s changed: %llu bytes copied, %u expected\n", record.m_szResponseName.data(),
+                     static_cast<unsigned long long>(nCopied), static_cast<unsigned>(record.m_nLength));
         return false;
     }
     return true;

@@ -7,4 +7,4 @@
 // chunks of at most 255 bytes and returns the number of bytes written. Stops
 // early at a read error (the chunk then is not written) or a short write;
 // the streams' error indicators tell which.
-std::uint32_t copy_stream(std::FILE* source, std::FILE* destination);
+std::uint64_t copy_stream(std::FILE* source, std::FILE* destination);

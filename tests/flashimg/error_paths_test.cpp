@@ -156,6 +156,21 @@ TEST(ListLimits, AcceptsSixtyFourFilesAndNamesOf250Characters)
     EXPECT_EQ(names.back(), strLongName);
 }
 
+// A directory opens like a file but cannot be read: it is left out like any
+// unreadable file, and does not count against the 64 that fit.
+TEST(ListLimits, DirectoryAfterSixtyFourFilesIsLeftOutNotCountedAsTooMany)
+{
+    CScratchDir dir;
+    write_numbered_files(dir, 64);
+    std::filesystem::create_directory(dir.path() / "d.txt");
+    dir.write("files.lst", dir.read("files.lst") + "d.txt\n");
+
+    const CProgramResult result = run_program(dir, "files.lst out.img");
+    EXPECT_EQ(result.m_nExitStatus, 1) << result.m_strConsole;
+    EXPECT_NE(result.m_strConsole.find("Cannot read file: d.txt"), std::string::npos) << result.m_strConsole;
+    EXPECT_EQ(image_names(dir.read("out.img")).size(), 64u) << result.m_strConsole;
+}
+
 // The list is only read, so a write-protected one must do. Root ignores file
 // modes, so as root the list is made read-only by a read-only bind mount.
 TEST(ListFile, WriteProtectedListIsRead)
