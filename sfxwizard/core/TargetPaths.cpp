@@ -53,10 +53,11 @@ std::string CurrentDirectoryForJoin(bool& result) {
     return directory;
 }
 
+// The first variable that names an existing folder.
 std::string TempFolder(bool& result) {
     std::string value;
     for (const char* name : kTempVariables) {
-        if (GetEnvironment().GetVariable(name, value) && !value.empty()) {
+        if (GetEnvironment().GetVariable(name, value) && !value.empty() && GetFileSystem().IsDirectory(value)) {
             return value;
         }
     }

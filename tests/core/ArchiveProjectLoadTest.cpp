@@ -28,6 +28,7 @@ protected:
 
     CFakeEnvironment m_environment;
     CFakeFolderSource m_folders;
+    CFakeDirectories m_directories{{"/var/tmp/u"}};
     CMemoryResourceSource m_resources;
     CScopedEnvironment m_scopedEnvironment{m_environment};
     CScopedFolderSource m_scopedFolders{m_folders};
@@ -59,7 +60,7 @@ TEST_F(ArchiveProjectLoad, ReadsEverySetting) {
     EXPECT_EQ(m_project.TargetDir, "/opt/Demo");
     EXPECT_EQ(m_project.TargetDirForced, 1);
     EXPECT_EQ(m_project.AutoRun, 1);
-    EXPECT_EQ(m_project.AutoRunFile, "bin/start.sh");
+    EXPECT_EQ(m_project.AutoRunFile, "bin\\start.sh");
     EXPECT_EQ(m_project.AutoRunTitle, "Start \nnow");
     EXPECT_EQ(m_project.AutoRunForced, 2);
     EXPECT_EQ(m_project.AutoRunHidden, -1);

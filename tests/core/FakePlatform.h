@@ -3,12 +3,17 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "Environment.h"
+#include "FileSystem.h"
 #include "FolderSource.h"
+#include "SystemServices.h"
 
 // An environment with the variables and current directory that a test sets.
 class CFakeEnvironment : public IEnvironment {
@@ -51,6 +56,43 @@ public:
 
     bool m_bAvailable = true;
     std::map<int, std::string> m_folders;
+};
+
+// The system's file system, except that the folders a test names exist
+// (with or without a trailing '/'). Installed for its lifetime.
+class CFakeDirectories : public IFileSystem {
+public:
+    explicit CFakeDirectories(std::set<std::string> directories)
+        : m_directories(std::move(directories)), m_scope(*this) {}
+
+    bool CreateDirectory(const std::string& path) override { return m_real.CreateDirectory(path); }
+    bool PathExists(const std::string& path) const override { return IsFake(path) || m_real.PathExists(path); }
+    bool IsDirectory(const std::string& path) const override { return IsFake(path) || m_real.IsDirectory(path); }
+    bool GetFreeDiskSpace(const std::string& path, std::uint64_t& bytesAvailable) const override {
+        return m_real.GetFreeDiskSpace(path, bytesAvailable);
+    }
+    EPathKind GetPathKind(const std::string& path) const override {
+        return IsFake(path) ? EPathKind::Directory : m_real.GetPathKind(path);
+    }
+    std::unique_ptr<IWritableFile> CreateFileForWriting(const std::string& path) override {
+        return m_real.CreateFileForWriting(path);
+    }
+    bool RemoveFile(const std::string& path) override { return m_real.RemoveFile(path); }
+    bool CreateSymbolicLink(const std::string& target, const std::string& path) override {
+        return m_real.CreateSymbolicLink(target, path);
+    }
+
+private:
+    bool IsFake(std::string path) const {
+        while (path.size() > 1 && path.back() == '/') {
+            path.pop_back();
+        }
+        return m_directories.count(path) != 0;
+    }
+
+    IFileSystem& m_real = SystemFileSystem();
+    std::set<std::string> m_directories;
+    CScopedFileSystem m_scope;
 };
 
 // A fresh directory below the system's temporary folder, removed with its

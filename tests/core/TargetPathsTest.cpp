@@ -33,6 +33,7 @@ protected:
 
     CFakeEnvironment m_environment;
     CFakeFolderSource m_folders;
+    CFakeDirectories m_directories{{"/home/u/tmp", "/a", "/b", "/c"}};
     CScopedEnvironment m_scopedEnvironment{m_environment};
     CScopedFolderSource m_scopedFolders{m_folders};
 };
@@ -106,6 +107,9 @@ TEST_F(ExpandTargetDirTest, TempVariablesInOrderThenFallback) {
         {{{"TEMP", "/a/"}}, "/a//Demo", true},
         {{}, "/tmp/Demo", false},
         {{{"TEMP", ""}, {"TMPDIR", ""}}, "/tmp/Demo", false},
+        // A variable counts only when its folder exists.
+        {{{"TEMP", "/missing"}, {"TMP", "/b"}}, "/b/Demo", true},
+        {{{"TEMP", "/missing"}}, "/tmp/Demo", false},
     };
     for (const auto& c : cases) {
         m_environment.m_variables = c.m_variables;
