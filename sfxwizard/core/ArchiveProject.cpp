@@ -43,7 +43,8 @@ bool CArchiveProject::Load() {
             TargetDirForced = 0;
         }
         // Projects written on Windows separate path levels with '\'.
-        NormalizeProjectPath(AutoRunFile);
+        // AutoRunFile stays as written: the finish page shows it that way and
+        // converts it only to open it.
         NormalizeProjectPath(DeployLicensePath);
         if (WndTitle.empty()) {
             WndTitle = kDefaultWindowTitle;

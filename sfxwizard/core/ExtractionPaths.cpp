@@ -53,7 +53,10 @@ bool HasDotDotSegment(std::string_view path) {
 std::string JoinTargetPath(const std::string& targetDir, std::string_view relative) {
     std::string path = targetDir;
     if (!relative.empty()) {
-        path += kPathSeparator;
+        // The root "/" is the one target that already ends in a separator.
+        if (path.empty() || path.back() != kPathSeparator) {
+            path += kPathSeparator;
+        }
         path += relative;
     }
     return path;

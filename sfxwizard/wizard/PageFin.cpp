@@ -49,7 +49,9 @@ bool CPageFin::OnWizardFinish() {
     return CPageBase::OnWizardFinish();
 }
 
-std::string CPageFin::CombineAutoRunPath(const std::string& strTargetDir, const std::string& strAutoRunFile) {
+std::string CPageFin::CombineAutoRunPath(const std::string& strTargetDir, std::string strAutoRunFile) {
+    // A project written on Windows may separate the levels with '\'.
+    NormalizeProjectPath(strAutoRunFile);
     std::string strPath;
     if (!IsRelativePath(strAutoRunFile)) {
         strPath = strAutoRunFile;

@@ -20,10 +20,11 @@ public:
     // that it could not (message 208).
     void OpenAutoRun();
 
-    // The auto-run file joined to the target directory; empty when the
-    // result would not fit a path.
+    // The auto-run file (as written in the project, '\' separators allowed)
+    // joined to the target directory; empty when the result would not fit a
+    // path.
     [[nodiscard]] static std::string CombineAutoRunPath(const std::string& strTargetDir,
-                                                        const std::string& strAutoRunFile);
+                                                        std::string strAutoRunFile);
 
 protected:
     bool OnInitDialog() override;

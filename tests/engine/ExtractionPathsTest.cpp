@@ -21,6 +21,12 @@ TEST(ExtractionPathsTest, EntryNamesBecomePathsBelowTheTarget) {
     }
 }
 
+TEST(ExtractionPathsTest, DestinationsJoinTheTargetWithOneSeparator) {
+    EXPECT_EQ(JoinTargetPath("/opt/Demo", "a/b.txt"), "/opt/Demo/a/b.txt");
+    EXPECT_EQ(JoinTargetPath("/", "usr/x"), "/usr/x");
+    EXPECT_EQ(JoinTargetPath("/opt/Demo", ""), "/opt/Demo");
+}
+
 TEST(ExtractionPathsTest, OnlyWholeDotDotSegmentsCount) {
     const struct {
         const char* m_pszPath;

@@ -54,7 +54,7 @@ TEST_P(FinishPage, AutoRunOfferFollowsTheSettings) {
 const CAutoRunCase kAutoRuns[] = {
     {"Off", "AutoRun=0;AutoRunFile=bin\\start.sh", false, false, true, "Open AutoRun File (%1)"},
     {"NoFile", "AutoRun=1;AutoRunFile=", false, false, true, "Open AutoRun File (%1)"},
-    {"Offered", "AutoRun=1;AutoRunFile=bin\\start.sh", true, true, true, "Open AutoRun File (bin/start.sh)"},
+    {"Offered", "AutoRun=1;AutoRunFile=bin\\start.sh", true, true, true, "Open AutoRun File (bin\\start.sh)"},
     {"HiddenWithoutForced", "AutoRun=1;AutoRunFile=bin/start.sh;AutoRunHidden=1", true, true, true,
      "Open AutoRun File (bin/start.sh)"},
     {"Forced", "AutoRun=1;AutoRunFile=bin/start.sh;AutoRunForced=1", true, true, false,
@@ -138,6 +138,7 @@ TEST_F(AutoRunFailure, ShowsMessage208) {
 TEST(AutoRunPath, JoinsTheFileToTheTargetDirectory) {
     EXPECT_EQ(CPageFin::CombineAutoRunPath("/opt/Demo", "bin/start.sh"), "/opt/Demo/bin/start.sh");
     EXPECT_EQ(CPageFin::CombineAutoRunPath("/", "start.sh"), "/start.sh");
+    EXPECT_EQ(CPageFin::CombineAutoRunPath("/opt/Demo", "bin\\start.sh"), "/opt/Demo/bin/start.sh");
     EXPECT_EQ(CPageFin::CombineAutoRunPath("/opt/Demo", "/usr/share/doc"), "/usr/share/doc");
     EXPECT_EQ(CPageFin::CombineAutoRunPath("/opt/Demo", std::string(kMaxPath, 'x')), "");
 }
