@@ -9,19 +9,34 @@ bash scripts/install-deps.sh
 
 jobs=$(nproc)
 fuzz_seconds=${FUZZ_SECONDS:-20}
+passed=0
+skipped=0
+
+# Runs one build's tests and adds them to the count of the closing line.
+run_ctest() {
+  local log
+  log=$(mktemp)
+  ctest --test-dir "$1" --output-on-failure -j "$jobs" | tee "$log"
+  local total not_run
+  total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -n 1)
+  not_run=$(grep -c '(Skipped)$' "$log" || true)
+  passed=$((passed + ${total:-0} - not_run))
+  skipped=$((skipped + not_run))
+  rm -f "$log"
+}
 
 echo "== plain build"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DSFX_WERROR=ON -DSFX_BENCH=ON
 cmake --build build/release -j "$jobs"
-ctest --test-dir build/release --output-on-failure -j "$jobs"
+run_ctest build/release
 
 echo "== sanitizer build (ASan + UBSan)"
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug \
       -DSFX_WERROR=ON -DSFX_SANITIZE=ON
 cmake --build build/sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+  run_ctest build/sanitize
 
 echo "== fuzz targets (${fuzz_seconds}s each)"
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -29,3 +44,8 @@ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DSFX_FUZZ=ON -DSFX_TESTS=OFF -DSFX_GUI=OFF
 cmake --build build/fuzz -j "$jobs"
 bash scripts/run-fuzzers.sh build/fuzz "$fuzz_seconds"
+fuzzers=$(find build/fuzz/bin -maxdepth 1 -name 'fuzz_*' -type f -executable | wc -l)
+
+# Every step above stops the script at its first failure, so reaching this
+# line means that nothing failed.
+echo "tests: $((passed + fuzzers)) passed, 0 failed, $skipped skipped"
