@@ -33,6 +33,19 @@ int CMessageBox::GetEscapeResult() const {
     return m_eButtons == EMessageBoxButtons::Ok ? ButtonId::Ok : 0;
 }
 
+int CMessageBox::GetUnansweredResult() const {
+    if (const int nEscape = GetEscapeResult(); nEscape != 0) {
+        return nEscape;
+    }
+    const std::span<const int> buttons = GetButtons();
+    for (const int nStop : {ButtonId::No, ButtonId::Abort, ButtonId::Cancel}) {
+        if (std::find(buttons.begin(), buttons.end(), nStop) != buttons.end()) {
+            return nStop;
+        }
+    }
+    return GetDefaultButton();
+}
+
 std::string_view GetButtonText(int nButtonId) {
     switch (nButtonId) {
     case ButtonId::Ok:

@@ -34,6 +34,10 @@ struct CMessageBox {
     // What Escape or the close box answers: Ok for a box with only OK,
     // otherwise 0 (they do nothing; Yes/No and Abort/Retry/Ignore need a button).
     [[nodiscard]] int GetEscapeResult() const;
+    // What the box answers when no answer can come (input ended, a script
+    // ran out, Ctrl+C): its Escape answer, else the button that does not go
+    // on (No, Abort or Cancel), else the default button.
+    [[nodiscard]] int GetUnansweredResult() const;
 };
 
 // The label of a message box button ("OK", "&Yes", "&Abort", ...), with '&'

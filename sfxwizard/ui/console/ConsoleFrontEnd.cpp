@@ -145,21 +145,6 @@ const char* IconWord(EMessageBoxIcon icon) {
     return "";
 }
 
-// What ends a box that gets no answer (end of input, Ctrl+C): its Escape
-// answer, else the answer that does not go on (No, Abort).
-int UnansweredResult(const CMessageBox& box) {
-    if (const int nEscape = box.GetEscapeResult(); nEscape != 0) {
-        return nEscape;
-    }
-    const std::span<const int> buttons = box.GetButtons();
-    for (const int nStop : {ButtonId::No, ButtonId::Abort, ButtonId::Cancel}) {
-        if (std::find(buttons.begin(), buttons.end(), nStop) != buttons.end()) {
-            return nStop;
-        }
-    }
-    return box.GetDefaultButton();
-}
-
 // Turns the terminal's echo off for a password and back on afterwards.
 class CEchoOff {
 public:
@@ -790,7 +775,7 @@ int CConsoleFrontEnd::ShowMessageBox(const CMessageBox& box) {
     std::size_t nChosen = 0;
     if (AskOption("Answer", options, cDefault, nChosen) != ELineResult::Line) {
         CInterruptSignal::Take();
-        return UnansweredResult(box);
+        return box.GetUnansweredResult();
     }
     return buttons[nChosen];
 }

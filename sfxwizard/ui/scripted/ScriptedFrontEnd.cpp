@@ -22,15 +22,6 @@ std::string_view ButtonName(EWizardButton button) {
     return "Cancel";
 }
 
-// What a box answers when the script has no answer for it: what Escape
-// gives, or the answer that stops whatever asked.
-int FallbackAnswer(const CMessageBox& box) {
-    if (const int nEscape = box.GetEscapeResult(); nEscape != 0) {
-        return nEscape;
-    }
-    return box.m_eButtons == EMessageBoxButtons::YesNo ? ButtonId::No : ButtonId::Abort;
-}
-
 } // namespace
 
 CScriptStep CScriptStep::Click(int nId) {
@@ -230,7 +221,7 @@ int CScriptedFrontEnd::ShowMessageBox(const CMessageBox& box) {
         m_script.pop_front();
         Perform(step);
     }
-    int nAnswer = FallbackAnswer(box);
+    int nAnswer = box.GetUnansweredResult();
     if (!m_bAborted) {
         if (m_script.empty() || m_script.front().m_eKind != CScriptStep::EKind::Answer) {
             Error("unexpected message box \"" + box.m_strText + "\"");
