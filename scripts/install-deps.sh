@@ -15,6 +15,9 @@ packages=(
   # a virtual X server and input/screenshot tools for the graphical tests
   python3 curl zip unzip p7zip-full libarchive-tools
   xvfb xauth xdotool x11-utils imagemagick
+  # the Windows build: the mingw-w64 cross compiler, zlib built for it, and
+  # Wine to run its tests
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine
 )
 
 missing=()

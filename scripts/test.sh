@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds from scratch and runs every test:
 # the plain build, the same tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and each fuzz target for a fixed time.
+# UndefinedBehaviorSanitizer, the Windows build with its tests under Wine,
+# and each fuzz target for a fixed time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -37,6 +38,14 @@ cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 cmake --build build/sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_ctest build/sanitize
+
+echo "== Windows build (mingw-w64, tests under Wine)"
+cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSFX_WERROR=ON
+cmake --build build/windows -j "$jobs"
+run_ctest build/windows
+# Wine's server would linger for a few seconds; end it with the tests.
+WINEPREFIX="$PWD/build/windows/wine-prefix" wineserver -k 2>/dev/null || true
 
 echo "== fuzz targets (${fuzz_seconds}s each)"
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

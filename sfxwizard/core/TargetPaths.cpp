@@ -17,7 +17,7 @@ struct CFolderMacro {
 constexpr CFolderMacro kFolderMacros[] = {
     {"[Windows]", nullptr, FolderWindows},
     {"[WinSystem]", nullptr, FolderSystem},
-    {"[ProgFiles]", "/opt", FolderProgramFiles},
+    {"[ProgFiles]", kProgramFilesFallback, FolderProgramFiles},
     {"[MyDocuments]", nullptr, FolderPersonal},
     {"[MyDesktop]", nullptr, FolderDesktopDirectory},
     {"[MyStartMenuProgs]", nullptr, FolderPrograms},
@@ -32,9 +32,6 @@ constexpr CFolderMacro kFolderMacros[] = {
     {"[CommonPictures]", nullptr, FolderCommonPictures},
     {nullptr, nullptr, 0},
 };
-
-constexpr const char* kTempVariables[] = {"TEMP", "TMP", "TMPDIR"};
-constexpr const char* kTempFallback = "/tmp";
 
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 

@@ -69,7 +69,7 @@ TEST(HttpHeader, StatesTypeAndSizeOfTheFileInValidHeaderLines)
     std::FILE* stream = std::tmpfile();
     ASSERT_NE(stream, nullptr);
     std::array<char, 4> achTypeCode{};
-    const std::size_t nLength = write_http_header(stream, (dir.path() / "page.TXT").c_str(), achTypeCode);
+    const std::size_t nLength = write_http_header(stream, (dir.path() / "page.TXT").string().c_str(), achTypeCode);
 
     std::rewind(stream);
     std::array<char, 1024> achRead{};

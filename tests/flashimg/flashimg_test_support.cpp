@@ -4,16 +4,35 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#ifdef _WIN32
+#include <random>
+#else
 #include <sys/wait.h>
+#endif
 
 namespace fs = std::filesystem;
 
 CScratchDir::CScratchDir()
 {
+#ifdef _WIN32
+    // No mkdtemp: a random name, created only when it is not there yet.
+    std::random_device random;
+    for (int nAttempt = 0; nAttempt < 100; ++nAttempt)
+    {
+        const fs::path candidate = fs::temp_directory_path() / ("flashimg-test-" + std::to_string(random()));
+        if (fs::create_directory(candidate))
+        {
+            m_path = candidate;
+            return;
+        }
+    }
+    throw std::runtime_error("cannot create a scratch directory");
+#else
     std::string strTemplate = (fs::temp_directory_path() / "flashimg-test-XXXXXX").string();
     if (mkdtemp(strTemplate.data()) == nullptr)
         throw std::runtime_error("cannot create a scratch directory");
     m_path = strTemplate;
+#endif
 }
 
 CScratchDir::~CScratchDir()
@@ -46,13 +65,28 @@ bool CScratchDir::exists(const std::string& strName) const
 CProgramResult run_program(const CScratchDir& dir, const std::string& strArguments, const std::string& strPrefix)
 {
     const fs::path console = dir.path() / "console.out";
+    CProgramResult result;
+#ifdef _WIN32
+    // cmd.exe runs the command: double quotes, and "cd /d" to change drives.
+    const std::string strCommand = "cd /d \"" + dir.path().string() + "\" && " + strPrefix + " \"" FLASHIMG_PROGRAM
+                                   "\" " + strArguments + " >\"" + console.string() + "\" 2>&1";
+    const int nStatus = std::system(strCommand.c_str());
+    if (nStatus != -1)
+        result.m_nExitStatus = nStatus;
+#else
     const std::string strCommand = "cd '" + dir.path().string() + "' && " + strPrefix + " '" FLASHIMG_PROGRAM "' " +
                                    strArguments + " >'" + console.string() + "' 2>&1";
     const int nStatus = std::system(strCommand.c_str());
-    CProgramResult result;
     if (nStatus != -1 && WIFEXITED(nStatus))
         result.m_nExitStatus = WEXITSTATUS(nStatus);
+#endif
     result.m_strConsole = dir.read("console.out");
+#ifdef _WIN32
+    // The console is text: Windows ends its lines in CR LF.
+    for (std::size_t nPos = result.m_strConsole.find("\r\n"); nPos != std::string::npos;
+         nPos = result.m_strConsole.find("\r\n", nPos))
+        result.m_strConsole.erase(nPos, 1);
+#endif
     fs::remove(console);
     return result;
 }

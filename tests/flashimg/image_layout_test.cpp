@@ -48,6 +48,11 @@ class ImageLayout : public testing::TestWithParam<CLayoutCase>
 TEST_P(ImageLayout, WritesTheImageByteForByte)
 {
     const CLayoutCase& layout = GetParam();
+#ifdef _WIN32
+    for (const CImageFile& file : layout.m_files)
+        if (file.m_strName.find_first_of("\t\r\n") != std::string::npos)
+            GTEST_SKIP() << "Windows file names cannot hold control characters";
+#endif
     CScratchDir dir;
     dir.write("files.lst", layout.m_strList);
     for (const CImageFile& file : layout.m_files)

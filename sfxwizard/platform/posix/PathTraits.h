@@ -7,3 +7,10 @@
 inline constexpr char kPathSeparator = '/';
 // The longest path, terminator included.
 inline constexpr std::size_t kMaxPath = PATH_MAX;
+
+// The temporary folder: the first of these variables that names a folder,
+// else the fixed fallback.
+inline constexpr const char* kTempVariables[] = {"TEMP", "TMP", "TMPDIR"};
+inline constexpr const char* kTempFallback = "/tmp";
+// What "[ProgFiles]" becomes when no folder source can tell.
+inline constexpr const char* kProgramFilesFallback = "/opt";

@@ -1,0 +1,36 @@
+#include "WideText.h"
+
+#include "Win32Api.h"
+
+#include <climits>
+
+std::optional<std::wstring> WidenUtf8(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos || text.size() > INT_MAX) {
+        return std::nullopt;
+    }
+    if (text.empty()) {
+        return std::wstring();
+    }
+    const int inLength = static_cast<int>(text.size());
+    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), inLength, nullptr, 0);
+    if (length <= 0) {
+        return std::nullopt;
+    }
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), inLength, wide.data(), length);
+    return wide;
+}
+
+std::string NarrowToUtf8(std::wstring_view text) {
+    if (text.empty() || text.size() > INT_MAX) {
+        return {};
+    }
+    const int inLength = static_cast<int>(text.size());
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), inLength, nullptr, 0, nullptr, nullptr);
+    if (length <= 0) {
+        return {};
+    }
+    std::string narrow(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), inLength, narrow.data(), length, nullptr, nullptr);
+    return narrow;
+}
