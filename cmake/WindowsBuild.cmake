@@ -10,6 +10,8 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh ${SF
 # zlib's archive, never its import library: no zlib1.dll beside a program.
 set(ZLIB_USE_STATIC_LIBS ON)
 
+enable_language(RC)
+
 if(SFX_TESTS)
   set(SFX_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources (Debian: libgtest-dev)")
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)

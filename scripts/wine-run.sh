@@ -7,7 +7,7 @@
 # prefix is made once per build folder (creating one takes half a minute).
 set -euo pipefail
 
-prefix=$1
+prefix=$(realpath -m "$1")
 shift
 export WINEPREFIX=$prefix
 export WINEARCH=win64

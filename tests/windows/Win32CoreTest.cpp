@@ -1,0 +1,232 @@
+// The archive core on Windows: target paths with drive letters and the
+// shell's folders, directory creation on backslashes, an extraction run
+// into a real folder, and the cipher.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "AesCipher.h"
+#include "ArchiveProject.h"
+#include "Environment.h"
+#include "ExtractionEngine.h"
+#include "FakePlatform.h"
+#include "FolderSource.h"
+#include "ResourceSource.h"
+#include "ScriptedHost.h"
+#include "SystemServices.h"
+#include "TargetPaths.h"
+#include "Win32TestSupport.h"
+#include "ZipBuilder.h"
+
+namespace {
+namespace fs = std::filesystem;
+using namespace Win32Test;
+
+// The current directory is a fresh folder (or, for some cases, C:\).
+class Win32TargetDir : public testing::Test {
+protected:
+    std::string Expanded(std::string path, bool expectedResult = true) {
+        EXPECT_EQ(ExpandTargetDir(path), expectedResult) << path;
+        return path;
+    }
+
+    CTempDirectory m_work;
+    std::string m_strWork = Utf8(m_work.Path());
+    CScopedCurrentDirectory m_current{m_work.Path()};
+};
+
+TEST_F(Win32TargetDir, CurrentDirectoryMacros) {
+    EXPECT_EQ(Expanded(""), m_strWork);
+    EXPECT_EQ(Expanded("  .\\Demo \t"), m_strWork + "\\Demo");
+    EXPECT_EQ(Expanded(".\\"), m_strWork + "\\");
+    const CScopedCurrentDirectory root(L"C:\\");
+    EXPECT_EQ(Expanded(".\\Demo"), "C:\\Demo") << "the root's backslash is not doubled";
+    EXPECT_EQ(Expanded(""), "C:") << "the root without its backslash";
+}
+
+TEST_F(Win32TargetDir, TempFromTempThenTmpThenTheFixedFolder) {
+    CTempDirectory temp;
+    CTempDirectory tmp;
+    {
+        const CScopedVariable setTemp(L"TEMP", temp.Path().c_str());
+        const CScopedVariable setTmp(L"TMP", tmp.Path().c_str());
+        EXPECT_EQ(Expanded("[Temp]\\Demo"), Utf8(temp.Path()) + "\\Demo");
+        EXPECT_EQ(Expanded("[Temp]Demo"), Utf8(temp.Path()) + "\\Demo");
+    }
+    {
+        const CScopedVariable setTemp(L"TEMP", nullptr);
+        const CScopedVariable setTmp(L"TMP", tmp.Path().c_str());
+        EXPECT_EQ(Expanded("[Temp]\\Demo"), Utf8(tmp.Path()) + "\\Demo") << "TMP is no substitute";
+    }
+    const CScopedVariable setTemp(L"TEMP", nullptr);
+    const CScopedVariable setTmp(L"TMP", L"");
+    EXPECT_EQ(Expanded("[Temp]\\Demo", false), "C:\\Temp\\Demo");
+}
+
+TEST_F(Win32TargetDir, ShellFoldersFromTheSystem) {
+    std::string programFiles;
+    ASSERT_TRUE(SystemEnvironment().GetVariable("ProgramFiles", programFiles));
+    EXPECT_EQ(Expanded("[ProgFiles]\\Tools"), programFiles + "\\Tools");
+    EXPECT_EQ(Expanded("[ProgFiles]Tools"), programFiles + "\\Tools");
+    EXPECT_EQ(Expanded("[ProgFiles]"), programFiles + "\\");
+    const std::string documents = Expanded("[MyDocuments]\\Demo");
+    EXPECT_EQ(documents.substr(1, 2), ":\\");
+    EXPECT_TRUE(fs::is_directory(FromUtf8(documents).parent_path())) << documents;
+}
+
+TEST_F(Win32TargetDir, WithoutTheShellFoldersTheSubstitutesStandIn) {
+    CFakeFolderSource noShell;
+    noShell.m_bAvailable = false;
+    const CScopedFolderSource scope(noShell);
+    EXPECT_EQ(Expanded("[MyDocuments]\\Demo", false), m_strWork + "\\Demo");
+    EXPECT_EQ(Expanded("[ProgFiles]\\Demo", false), "C:\\Program Files\\Demo");
+}
+
+TEST_F(Win32TargetDir, OtherValuesStayAsTheyAre) {
+    for (const char* value : {"[windows]\\x", "[Foo]\\x", "C:\\[Windows]\\x", "Data\\x", "C:\\Data", "D:"}) {
+        EXPECT_EQ(Expanded(value), value);
+    }
+}
+
+TEST_F(Win32TargetDir, CreateDirectoryPathSplitsOnlyAtBackslashes) {
+    const std::string base = m_strWork + "\\";
+    EXPECT_TRUE(CreateDirectoryPath(base + "A\\B\\"));
+    EXPECT_TRUE(fs::is_directory(m_work.Path() / "A" / "B"));
+    EXPECT_FALSE(CreateDirectoryPath(base + "A\\B\\")) << "the deepest level existed already";
+    EXPECT_TRUE(CreateDirectoryPath(base + "C\\D\\file.txt"));
+    EXPECT_TRUE(fs::is_directory(m_work.Path() / "C" / "D"));
+    EXPECT_FALSE(fs::exists(m_work.Path() / "C" / "D" / "file.txt"));
+    EXPECT_FALSE(CreateDirectoryPath("file.txt"));
+    EXPECT_FALSE(fs::exists(m_work.Path() / "file.txt"));
+    // The slash is no level of its own: "E/F" is one name, which Windows
+    // takes as two levels and cannot create while E is missing.
+    EXPECT_FALSE(CreateDirectoryPath(base + "E/F\\"));
+    EXPECT_FALSE(fs::exists(m_work.Path() / "E"));
+}
+
+// One engine over a target folder with a drive letter, its payload built in
+// memory.
+class Win32Extraction : public testing::Test {
+protected:
+    Win32Extraction() {
+        fs::create_directory(m_target);
+        theProject.PasswordProtected = 0;
+        theProject.DeployLicenseFile = 0;
+    }
+
+    void Run(const CZipBuilder& archive, bool overwrite) {
+        m_resources.Set("ARCHIVE", archive.Build());
+        m_engine.Run(Utf8(m_target), overwrite);
+    }
+
+    static CZipBuilder::CEntry DosFile(std::string name, std::string data, std::uint32_t attributes) {
+        return {std::move(name), std::move(data), 0, attributes, false};
+    }
+
+    CTempDirectory m_dir;
+    fs::path m_target = m_dir.Path() / "Target";
+    CMemoryResourceSource m_resources;
+    CScopedResourceSource m_scopedResources{m_resources};
+    CScriptedHost m_host;
+    CExtractionEngine m_engine{m_host};
+};
+
+TEST_F(Win32Extraction, WritesTheTreeWithBackslashesTimesAndAttributes) {
+    CZipBuilder archive;
+    archive.Directory("docs/").Add(DosFile("docs/read only.txt", "fixed", CZipBuilder::kDosReadOnly));
+    archive.Add(DosFile("sub/Gr\xc3\xbc\xc3\x9f" "e.txt", "utf-8 name", 0));
+    Run(archive, false);
+
+    ASSERT_EQ(m_host.m_results, std::vector<bool>{true}) << (m_host.m_errors.empty() ? "" : m_host.m_errors[0]);
+    EXPECT_TRUE(m_host.ShowedStatus("Creating directory " + Utf8(m_target) + "\\docs"));
+    const fs::path readOnly = m_target / "docs" / "read only.txt";
+    EXPECT_NE(Attributes(readOnly) & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_TRUE(fs::exists(m_target / "sub" / L"Gr\u00fc\u00dfe.txt"));
+    EXPECT_EQ(Attributes(m_target / "sub" / L"Gr\u00fc\u00dfe.txt") & FILE_ATTRIBUTE_READONLY, 0u);
+
+    // The entry's MS-DOS time, read as local time.
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    ASSERT_TRUE(GetFileAttributesExW(readOnly.c_str(), GetFileExInfoStandard, &data));
+    SYSTEMTIME universal{};
+    SYSTEMTIME local{};
+    ASSERT_TRUE(FileTimeToSystemTime(&data.ftLastWriteTime, &universal));
+    ASSERT_TRUE(SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local));
+    EXPECT_EQ(local.wYear, 2021);
+    EXPECT_EQ(local.wMonth, 6);
+    EXPECT_EQ(local.wDay, 15);
+    EXPECT_EQ(local.wHour, 12);
+    EXPECT_EQ(local.wMinute, 30);
+}
+
+TEST_F(Win32Extraction, OverwritesReadOnlyAndHiddenFilesAndAsksAboutOneThatCannotBeDeleted) {
+    for (const char* name : {"read only.txt", "hidden.txt", "busy.txt"}) {
+        std::ofstream(m_target / name) << "old";
+    }
+    ASSERT_TRUE(SetFileAttributesW((m_target / "read only.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(SetFileAttributesW((m_target / "hidden.txt").c_str(), FILE_ATTRIBUTE_HIDDEN));
+    // Open without delete sharing: the file cannot be removed while it is.
+    HANDLE busy = CreateFileW((m_target / "busy.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(busy, INVALID_HANDLE_VALUE);
+
+    CZipBuilder archive;
+    archive.Add(DosFile("busy.txt", "new", 0)).Add(DosFile("hidden.txt", "new", 0));
+    archive.Add(DosFile("read only.txt", "new", 0)).Add(DosFile("fresh.txt", "new", 0));
+    m_host.m_retryAnswers = {CExtractionHost::AnswerIgnore};
+    Run(archive, true);
+    CloseHandle(busy);
+
+    EXPECT_EQ(m_host.m_results, std::vector<bool>{true});
+    EXPECT_EQ(m_host.m_retryQuestions,
+              std::vector<std::string>{"Could not overwrite existing file 'busy.txt'.\n\nContinue?"});
+    for (const char* name : {"hidden.txt", "read only.txt", "fresh.txt"}) {
+        std::ifstream in(m_target / name);
+        std::string content;
+        in >> content;
+        EXPECT_EQ(content, "new") << name;
+    }
+    std::ifstream in(m_target / "busy.txt");
+    std::string content;
+    in >> content;
+    EXPECT_EQ(content, "old");
+}
+
+TEST_F(Win32Extraction, RefusesEntriesThatClimbOutOrNameADevice) {
+    CZipBuilder climbing;
+    climbing.Add(DosFile("..\\outside.txt", "x", 0));
+    Run(climbing, true);
+    EXPECT_EQ(m_host.m_results, std::vector<bool>{false});
+    EXPECT_FALSE(fs::exists(m_dir.Path() / "outside.txt"));
+
+    // A device name exists in every folder and cannot be removed: the user
+    // is told so, and nothing is written to the device.
+    m_host.ClearRecord();
+    CZipBuilder device;
+    device.Add(DosFile("aux.txt", "x", 0));
+    m_host.m_retryAnswers = {CExtractionHost::AnswerAbort};
+    Run(device, true);
+    EXPECT_EQ(m_host.m_retryQuestions,
+              std::vector<std::string>{"Could not overwrite existing file 'aux.txt'.\n\nContinue?"});
+    EXPECT_EQ(m_host.m_results, std::vector<bool>{false});
+}
+
+// FIPS-197, appendix C.1.
+TEST(Win32Cipher, DecryptsTheStandardsExampleBlock) {
+    std::array<std::uint8_t, 16> key{};
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        key[i] = static_cast<std::uint8_t>(i);
+    }
+    const std::array<std::uint8_t, 16> zeroChain{};
+    std::array<std::uint8_t, 16> block = {0x69, 0xc4, 0xe0, 0xd8, 0x6a, 0x7b, 0x04, 0x30,
+                                          0xd8, 0xcd, 0xb7, 0x80, 0x70, 0xb4, 0xc5, 0x5a};
+    CAesCipher cipher;
+    cipher.SetKey(key.data(), zeroChain.data(), 16, 16);
+    cipher.Decrypt(block.data(), block.data(), block.size(), CAesCipher::CBC);
+    const std::array<std::uint8_t, 16> plain = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
+                                                0x88, 0x99, 0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff};
+    EXPECT_EQ(block, plain);
+}
+}  // namespace

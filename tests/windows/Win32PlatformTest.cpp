@@ -1,0 +1,247 @@
+// The win32 platform folder, against the real system under Wine.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "Environment.h"
+#include "FakePlatform.h"
+#include "FileResource.h"
+#include "FileSystem.h"
+#include "FolderSource.h"
+#include "LibraryLoading.h"
+#include "Paths.h"
+#include "ProgramFile.h"
+#include "ShellOpener.h"
+#include "SystemServices.h"
+#include "TextEncoding.h"
+#include "Win32TestSupport.h"
+
+namespace {
+namespace fs = std::filesystem;
+using namespace Win32Test;
+
+TEST(Win32Paths, RelativeAsTheShellJudgesIt) {
+    const std::pair<const char*, bool> cases[] = {
+        {"C:\\Data", false}, {"C:", false},          {"c:relative", false}, {"\\Data", false},
+        {"\\\\server\\share", false}, {"Data\\x", true}, {".\\x", true},     {"", true},
+        {"[MyDocuments]\\x", true},
+    };
+    for (const auto& [path, relative] : cases) {
+        EXPECT_EQ(IsRelativePath(path), relative) << path;
+    }
+}
+
+TEST(Win32Paths, ProjectPathsTakeBackslashes) {
+    std::string path = "Data/Sub\\x/";
+    NormalizeProjectPath(path);
+    EXPECT_EQ(path, "Data\\Sub\\x\\");
+    EXPECT_EQ(kPathSeparator, '\\');
+    EXPECT_EQ(kMaxPath, 260u);
+}
+
+TEST(Win32Environment, ReadsVariablesInUtf8AndTreatsOverlongOnesAsMissing) {
+    IEnvironment& environment = SystemEnvironment();
+    const CScopedVariable set(L"SFX_TEST_VALUE", L"C:\\Zo\u00eb\\\u65e5\u672c");
+    const CScopedVariable empty(L"SFX_TEST_EMPTY", L"");
+    const std::wstring overlong(kMaxPath, L'x');
+    const CScopedVariable longValue(L"SFX_TEST_LONG", overlong.c_str());
+    const CScopedVariable unset(L"SFX_TEST_UNSET", nullptr);
+
+    std::string value;
+    ASSERT_TRUE(environment.GetVariable("SFX_TEST_VALUE", value));
+    EXPECT_EQ(value, "C:\\Zo\xc3\xab\\\xe6\x97\xa5\xe6\x9c\xac");
+    ASSERT_TRUE(environment.GetVariable("SFX_TEST_EMPTY", value));
+    EXPECT_EQ(value, "");
+    EXPECT_FALSE(environment.GetVariable("SFX_TEST_LONG", value));
+    EXPECT_FALSE(environment.GetVariable("SFX_TEST_UNSET", value));
+}
+
+TEST(Win32Environment, CurrentDirectoryHasItsDriveAndKeepsTheRootBackslash) {
+    CTempDirectory directory;
+    std::string current;
+    {
+        const CScopedCurrentDirectory scope(directory.Path());
+        ASSERT_TRUE(SystemEnvironment().GetCurrentDirectory(current));
+        EXPECT_EQ(FromUtf8(current), directory.Path());
+        EXPECT_EQ(current[1], ':');
+    }
+    const CScopedCurrentDirectory root(L"C:\\");
+    ASSERT_TRUE(SystemEnvironment().GetCurrentDirectory(current));
+    EXPECT_EQ(current, "C:\\");
+}
+
+TEST(Win32FileSystem, CreatesAndFindsDirectoriesWithNonAsciiNames) {
+    CTempDirectory directory;
+    IFileSystem& fileSystem = SystemFileSystem();
+    const std::string path = Utf8(directory.Path()) + "\\Zo\xc3\xab \xe6\x97\xa5\xe6\x9c\xac";
+    EXPECT_FALSE(fileSystem.PathExists(path));
+    ASSERT_TRUE(fileSystem.CreateDirectory(path));
+    EXPECT_TRUE(fs::is_directory(directory.Path() / L"Zo\u00eb \u65e5\u672c"));
+    EXPECT_FALSE(fileSystem.CreateDirectory(path)) << "an existing directory is not created again";
+    EXPECT_TRUE(fileSystem.IsDirectory(path));
+    EXPECT_EQ(fileSystem.GetPathKind(path), EPathKind::Directory);
+    EXPECT_FALSE(fileSystem.CreateDirectory(Utf8(directory.Path()) + "\\bad\xff")) << "not UTF-8";
+}
+
+TEST(Win32FileSystem, FreeSpaceOfAnExistingFolderAndNoneOfAMissingDrive) {
+    CTempDirectory directory;
+    std::uint64_t free = 0;
+    ASSERT_TRUE(SystemFileSystem().GetFreeDiskSpace(Utf8(directory.Path()), free));
+    EXPECT_GT(free, 0u);
+    // Wine maps C: and Z:; no drive letter near the end of the alphabet.
+    EXPECT_FALSE(SystemFileSystem().GetFreeDiskSpace("Q:\\", free));
+}
+
+TEST(Win32FileSystem, WrittenFileGetsTheEntryTimeAndReadOnlyAttribute) {
+    CTempDirectory directory;
+    const fs::path path = directory.Path() / "file.txt";
+    IFileSystem& fileSystem = SystemFileSystem();
+    const std::int64_t lastWrite = 1'000'000'000;  // 2001-09-09 01:46:40 UTC
+    {
+        const std::unique_ptr<IWritableFile> file = fileSystem.CreateFileForWriting(Utf8(path));
+        ASSERT_NE(file, nullptr);
+        const std::uint8_t bytes[] = {'a', 'b', 'c'};
+        ASSERT_TRUE(file->Write(bytes));
+        EXPECT_TRUE(file->SetAttributes(0444, lastWrite));
+        ASSERT_TRUE(file->Close());
+    }
+    EXPECT_EQ(fs::file_size(path), 3u);
+    EXPECT_NE(Attributes(path) & FILE_ATTRIBUTE_READONLY, 0u);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    ASSERT_TRUE(GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data));
+    const auto ticks = (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                       data.ftLastWriteTime.dwLowDateTime;
+    EXPECT_EQ(ticks, 116444736000000000ULL + 10'000'000ULL * 1'000'000'000ULL);
+
+    // A writable entry leaves the file writable.
+    const fs::path writable = directory.Path() / "writable.txt";
+    {
+        const std::unique_ptr<IWritableFile> file = fileSystem.CreateFileForWriting(Utf8(writable));
+        ASSERT_NE(file, nullptr);
+        EXPECT_TRUE(file->SetAttributes(0644, lastWrite));
+        ASSERT_TRUE(file->Close());
+    }
+    EXPECT_EQ(Attributes(writable) & FILE_ATTRIBUTE_READONLY, 0u);
+}
+
+TEST(Win32FileSystem, CreatingTruncatesAnExistingFileAndRefusesDevicesAndDirectories) {
+    CTempDirectory directory;
+    IFileSystem& fileSystem = SystemFileSystem();
+    const fs::path path = directory.Path() / "old.txt";
+    std::ofstream(path, std::ios::binary) << "a much longer old content";
+    {
+        const std::unique_ptr<IWritableFile> file = fileSystem.CreateFileForWriting(Utf8(path));
+        ASSERT_NE(file, nullptr);
+        const std::uint8_t bytes[] = {'n', 'e', 'w'};
+        ASSERT_TRUE(file->Write(bytes));
+        ASSERT_TRUE(file->Close());
+    }
+    EXPECT_EQ(fs::file_size(path), 3u);
+    // A hostile entry name can be a device name in any folder.
+    EXPECT_EQ(fileSystem.CreateFileForWriting(Utf8(directory.Path()) + "\\NUL"), nullptr);
+    EXPECT_EQ(fileSystem.CreateFileForWriting(Utf8(directory.Path()) + "\\con.txt"), nullptr);
+    EXPECT_EQ(fileSystem.CreateFileForWriting(Utf8(directory.Path())), nullptr);
+}
+
+TEST(Win32FileSystem, RemovesReadOnlyAndHiddenFilesButNoDirectory) {
+    CTempDirectory directory;
+    IFileSystem& fileSystem = SystemFileSystem();
+    const DWORD attributes[] = {FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_HIDDEN,
+                                FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM};
+    for (const DWORD attribute : attributes) {
+        const fs::path path = directory.Path() / "protected.txt";
+        std::ofstream(path) << "x";
+        ASSERT_TRUE(SetFileAttributesW(path.c_str(), attribute));
+        EXPECT_TRUE(fileSystem.RemoveFile(Utf8(path))) << attribute;
+        EXPECT_FALSE(fs::exists(path)) << attribute;
+    }
+    fs::create_directory(directory.Path() / "folder");
+    EXPECT_FALSE(fileSystem.RemoveFile(Utf8(directory.Path() / "folder")));
+    EXPECT_TRUE(fs::is_directory(directory.Path() / "folder"));
+    EXPECT_FALSE(fileSystem.RemoveFile(Utf8(directory.Path() / "missing")));
+}
+
+TEST(Win32FileSystem, AnOpenFileCannotBeRemoved) {
+    CTempDirectory directory;
+    const fs::path path = directory.Path() / "busy.txt";
+    std::ofstream(path) << "x";
+    HANDLE busy = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(busy, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(SystemFileSystem().RemoveFile(Utf8(path)));
+    EXPECT_TRUE(fs::exists(path));
+    CloseHandle(busy);
+}
+
+TEST(Win32FolderSource, ShellFoldersAreAbsoluteFoldersWithDriveLetters) {
+    IFolderSource& folders = SystemFolderSource();
+    ASSERT_TRUE(folders.IsAvailable());
+    for (const int folder : {FolderWindows, FolderSystem, FolderProgramFiles, FolderPersonal}) {
+        std::string path;
+        ASSERT_TRUE(folders.GetFolder(folder, path)) << folder;
+        EXPECT_EQ(path.substr(1, 2), ":\\") << path;
+        EXPECT_TRUE(fs::is_directory(FromUtf8(path))) << path;
+    }
+    std::string programFiles;
+    ASSERT_TRUE(folders.GetFolder(FolderProgramFiles, programFiles));
+    std::string expected;
+    ASSERT_TRUE(SystemEnvironment().GetVariable("ProgramFiles", expected));
+    EXPECT_EQ(programFiles, expected);
+}
+
+TEST(Win32TextEncoding, Oem437BecomesUtf8) {
+    EXPECT_EQ(ConvertOemToSystem("Gr\x81\xe1" "e.txt"), "Gr\xc3\xbc\xc3\x9f" "e.txt");
+    EXPECT_EQ(ConvertOemToSystem("plain"), "plain");
+}
+
+TEST(Win32ProgramFile, NamesTheRunningProgram) { EXPECT_EQ(GetProgramFileName(), "platform_win32_tests.exe"); }
+
+TEST(Win32Resources, FileResourcesOfTheOwnModuleAreFoundByName) {
+    CMemoryFile file;
+    ASSERT_TRUE(LoadFileResource(file, "PROJECT"));
+    const auto bytes = file.GetBytes();
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "WndTitle=Demo\r\nTargetDir=[Temp]\\Demo\r\n");
+    ASSERT_TRUE(LoadFileResource(file, "LICENSE"));
+    EXPECT_EQ(file.GetLength(), 8u);
+    EXPECT_EQ(file.GetBytes()[7], 0);
+    EXPECT_FALSE(LoadFileResource(file, "PWDTEST")) << "an empty resource reads as missing";
+    EXPECT_FALSE(LoadFileResource(file, "ARCHIVE"));
+    EXPECT_FALSE(file.IsAttached());
+}
+
+TEST(Win32ShellOpener, ReportsWhatTheShellCouldNotOpen) {
+    CTempDirectory directory;
+    EXPECT_FALSE(SystemShellOpener().Open(Utf8(directory.Path() / "missing.txt")));
+    const fs::path unknown = directory.Path() / "file.sfx-no-such-type";
+    std::ofstream(unknown) << "x";
+    EXPECT_FALSE(SystemShellOpener().Open(Utf8(unknown))) << "no program is associated with the type";
+}
+
+TEST(Win32ShellOpener, StartsAProgramWithTheShell) {
+    CTempDirectory directory;
+    const fs::path marker = directory.Path() / "marker.txt";
+    const fs::path script = directory.Path() / "write marker.bat";
+    std::ofstream(script) << "@echo opened> \"" << marker.string() << "\"\r\n";
+    ASSERT_TRUE(SystemShellOpener().Open(Utf8(script)));
+    for (int i = 0; i < 100 && !fs::exists(marker); ++i) {
+        Sleep(50);
+    }
+    EXPECT_TRUE(fs::exists(marker));
+}
+
+// Runs last in its program: the restriction cannot be lifted again.
+TEST(Win32LibraryLoading, ALibraryBesideTheProgramIsNotLoadedOnceRestricted) {
+    // The test library lies beside this program, where the classic search
+    // finds it first.
+    HMODULE planted = LoadLibraryExW(L"sfx_planted.dll", nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR);
+    ASSERT_NE(planted, nullptr) << "the planted library must be there for the test to mean anything";
+    FreeLibrary(planted);
+
+    ASSERT_TRUE(RestrictLibraryLoading());
+    EXPECT_EQ(LoadLibraryW(L"sfx_planted.dll"), nullptr);
+    EXPECT_NE(LoadLibraryW(L"shell32.dll"), nullptr) << "system libraries still load";
+}
+}  // namespace
