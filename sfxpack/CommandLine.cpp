@@ -65,9 +65,13 @@ const char* const HelpText =
     "        Disk space shown as needed (RequiredSpace). Default: the total\n"
     "        uncompressed size of the payload's entries.\n"
     "    --stub PATH\n"
-    "        The stub program. Default: sfxwizard in the directory of sfxpack.\n"
-    "        A stub that already carries blocks contributes only its program\n"
-    "        part.\n"
+    "        The stub program. Default: sfxwizard in the directory of sfxpack\n"
+    "        (sfxwizard.exe with --windows). A stub that already carries blocks\n"
+    "        contributes only its program part. A Windows stub (a PE file)\n"
+    "        receives the blocks as resources of type FILE instead; it must not\n"
+    "        be packed or signed already, and the blocks may take up to 2 GiB.\n"
+    "    --windows\n"
+    "        Write a Windows archive: the stub must be a Windows program.\n"
     "    --raw NAME=FILE\n"
     "        Embed the bytes of FILE as block NAME (1 to 15 bytes), replacing\n"
     "        the block sfxpack would write under that name. For testing.\n"
@@ -186,6 +190,7 @@ const COptionSpec kOptions[] = {
          o.m_nRequiredSpace = ParseByteCount(n, v);
      }},
     {"--stub", true, [](CPackOptions& o, string_view n, std::string& v) { SetOnce(o.m_strStub, n, v); }},
+    {"--windows", false, [](CPackOptions& o, string_view, std::string&) { o.m_bWindows = true; }},
     {"--raw", true, AddRawBlock},
 };
 

@@ -37,6 +37,7 @@ struct CPackOptions {
     std::string m_strOutput;
     std::string m_strSource;
     std::optional<std::string> m_strStub;
+    bool m_bWindows = false;  // the stub is the Windows one (sfxwizard.exe)
 
     std::optional<std::string> m_strTitle;
     std::optional<std::string> m_strTargetDir;

@@ -20,6 +20,7 @@
 #include "ProjectTextWriter.h"
 #include "ResourceContainer.h"
 #include "SecureZero.h"
+#include "WindowsArchiveWriter.h"
 #include "ZipReader.h"
 
 namespace {
@@ -95,16 +96,34 @@ std::int64_t MeasurePayload(std::span<const std::uint8_t> payload, const std::st
     return total > static_cast<std::uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(total);
 }
 
+// A Windows program starts with the MS-DOS header's "MZ"; whether the rest
+// is sound is for the archive writer to judge.
+bool IsWindowsProgram(std::span<const std::uint8_t> bytes) {
+    return bytes.size() >= 2 && bytes[0] == 'M' && bytes[1] == 'Z';
+}
+
+void WriteWindowsArchive(CAtomicOutputFile& output, std::span<const std::uint8_t> stub,
+                         std::span<const CResourceBlock> blocks, const std::string& stubPath) {
+    try {
+        const CWindowsArchive archive(stub, blocks);
+        for (const std::span<const std::uint8_t> piece : archive.GetPieces()) {
+            output.Write(piece);
+        }
+    } catch (const CPeFormatError& error) {
+        throw CPackError("cannot write a Windows archive with the stub '" + stubPath + "': " + error.what());
+    }
+}
+
 }  // namespace
 
-std::string DefaultStubPath() {
+std::string DefaultStubPath(bool windows) {
     std::vector<char> buffer(PATH_MAX);
     const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
     if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) {
         throw CPackError(SystemErrorText("cannot find the sfxpack executable (use --stub)", errno));
     }
     std::string path(buffer.data(), static_cast<std::size_t>(length));
-    return path.substr(0, path.rfind('/') + 1) + "sfxwizard";
+    return path.substr(0, path.rfind('/') + 1) + (windows ? "sfxwizard.exe" : "sfxwizard");
 }
 
 void Pack(CPackOptions& options) {
@@ -112,8 +131,12 @@ void Pack(CPackOptions& options) {
     const CWipeOnExit keyWipe(key);
     const bool passwordProtected = TakeArchiveKey(options, key);
 
-    const std::string stubPath = options.m_strStub ? *options.m_strStub : DefaultStubPath();
+    const std::string stubPath = options.m_strStub ? *options.m_strStub : DefaultStubPath(options.m_bWindows);
     const CMappedFile stub(stubPath, CMappedFile::EAccess::ReadOnly);
+    const bool windows = IsWindowsProgram(stub.GetBytes());
+    if (options.m_bWindows && !windows) {
+        throw CPackError("the stub '" + stubPath + "' is not a Windows program");
+    }
     // A stub that is itself a packed archive gives only its program part.
     const std::span<const std::uint8_t> stubProgram =
         stub.GetBytes().first(CResourceContainer(stub.GetBytes()).GetStubSize());
@@ -166,8 +189,12 @@ void Pack(CPackOptions& options) {
         }
     }
 
-    const std::vector<std::uint8_t> container = BuildResourceContainer(blocks);
-    output.Write(stubProgram);
-    output.Write(container);
+    if (windows) {
+        WriteWindowsArchive(output, stub.GetBytes(), blocks, stubPath);
+    } else {
+        const std::vector<std::uint8_t> container = BuildResourceContainer(blocks);
+        output.Write(stubProgram);
+        output.Write(container);
+    }
     output.Commit(0755);
 }

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "Environment.h"
+#include "LibraryLoading.h"
 #include "ui/FrontEnd.h"
 #include "ui/UiContext.h"
 #include "ui/console/ConsoleFrontEnd.h"
@@ -31,6 +32,8 @@ std::unique_ptr<CFrontEnd> CreateFrontEnd() {
 } // namespace
 
 int main() {
+    // Before anything can load a library on demand.
+    static_cast<void>(RestrictLibraryLoading());
     CSfxApp app;
     const std::unique_ptr<CFrontEnd> pFrontEnd = CreateFrontEnd();
     CUiContext ui(*pFrontEnd);

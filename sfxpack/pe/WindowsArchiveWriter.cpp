@@ -1,0 +1,115 @@
+#include "WindowsArchiveWriter.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+constexpr std::uint32_t kSectionCharacteristics = 0x40000040;  // initialised data, readable
+constexpr std::uint16_t kNeutralLanguage = 0;
+
+std::uint64_t Align(std::uint64_t value, std::uint64_t alignment) { return (value + alignment - 1) / alignment * alignment; }
+
+// The first file offset that section raw data occupies; a new header must
+// end before it.
+std::uint64_t FirstRawData(const CPeImage& image) {
+    std::uint64_t first = image.GetSizeOfHeaders();
+    for (const CPeSection& section : image.GetSections()) {
+        if (section.m_nRawSize != 0) {
+            first = std::min<std::uint64_t>(first, section.m_nRawOffset);
+        }
+    }
+    return first;
+}
+
+std::vector<CPeResource> MergedResources(const CPeImage& image, std::span<const CResourceBlock> blocks) {
+    const CResourceId fileType = CResourceId::Name(u"FILE");
+    std::vector<CPeResource> resources;
+    for (CPeResource& resource : ReadPeResources(image)) {
+        const bool replaced = resource.m_type == fileType && std::any_of(blocks.begin(), blocks.end(), [&](const CResourceBlock& block) {
+                                  return resource.m_name == CResourceId::Name(AsciiToUtf16(block.m_strName));
+                              });
+        if (!replaced) {
+            resources.push_back(std::move(resource));
+        }
+    }
+    std::uint64_t total = 0;
+    for (const CResourceBlock& block : blocks) {
+        total += block.m_bytes.size();
+        if (block.m_strName.empty() ||
+            std::any_of(block.m_strName.begin(), block.m_strName.end(), [](char c) { return !((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'); })) {
+            throw CPeFormatError("a resource name of the Windows stub holds only upper-case letters, digits and underscores: '" + block.m_strName + "'");
+        }
+        CPeResource resource;
+        resource.m_type = fileType;
+        resource.m_name = CResourceId::Name(AsciiToUtf16(block.m_strName));
+        resource.m_nLanguage = kNeutralLanguage;
+        resource.m_bytes = block.m_bytes;
+        resources.push_back(resource);
+    }
+    if (total > kMaxWindowsBlockBytes) {
+        throw CPeFormatError("the archive is larger than the 2 GiB that a Windows stub can carry");
+    }
+    return resources;
+}
+
+}  // namespace
+
+CWindowsArchive::CWindowsArchive(std::span<const std::uint8_t> stub, std::span<const CResourceBlock> blocks) {
+    const CPeImage image(stub);
+    if (image.GetDataDirectory(PeFormat::kSecurityDirectory).m_nSize != 0) {
+        throw CPeFormatError("the stub is signed; sign the archive after packing instead");
+    }
+    const std::vector<CPeSection>& sections = image.GetSections();
+    if (!sections.empty() && sections.back().m_strName == kArchiveSectionName) {
+        throw CPeFormatError("the stub already carries an archive; use the plain stub");
+    }
+    const std::uint64_t headerEnd = image.GetSectionTableOffset() + (sections.size() + 1) * PeFormat::kSectionHeaderSize;
+    if (headerEnd > FirstRawData(image) || sections.size() >= 0xffff) {
+        throw CPeFormatError("the stub's headers have no room for another section");
+    }
+
+    std::uint64_t sectionRva = Align(image.GetSizeOfImage(), image.GetSectionAlignment());
+    for (const CPeSection& section : sections) {
+        sectionRva = std::max(sectionRva, Align(std::uint64_t{section.m_nVirtualAddress} +
+                                                    std::max(section.m_nVirtualSize, section.m_nRawSize),
+                                                image.GetSectionAlignment()));
+    }
+    if (sectionRva > 0x7fffffff) {
+        throw CPeFormatError("the stub's image is too large");
+    }
+    m_section = BuildResourceSection(MergedResources(image, blocks), static_cast<std::uint32_t>(sectionRva));
+
+    const std::uint64_t rawOffset = Align(stub.size(), image.GetFileAlignment());
+    const std::uint64_t rawSize = Align(m_section.m_nSize, image.GetFileAlignment());
+    const std::uint64_t sizeOfImage = Align(sectionRva + m_section.m_nSize, image.GetSectionAlignment());
+    if (sizeOfImage > 0xffffffffull || rawOffset + rawSize > 0xffffffffull) {
+        throw CPeFormatError("the archive is too large for a Windows program");
+    }
+
+    m_head.assign(stub.begin(), stub.end());
+    m_head.resize(static_cast<std::size_t>(rawOffset), 0);
+    const std::size_t header = image.GetSectionTableOffset() + sections.size() * PeFormat::kSectionHeaderSize;
+    std::copy_n(kArchiveSectionName, sizeof kArchiveSectionName, m_head.begin() + static_cast<std::ptrdiff_t>(header));
+    WriteLe32(m_head, header + 8, static_cast<std::uint32_t>(m_section.m_nSize));
+    WriteLe32(m_head, header + 12, static_cast<std::uint32_t>(sectionRva));
+    WriteLe32(m_head, header + 16, static_cast<std::uint32_t>(rawSize));
+    WriteLe32(m_head, header + 20, static_cast<std::uint32_t>(rawOffset));
+    WriteLe32(m_head, header + 36, kSectionCharacteristics);
+    WriteLe16(m_head, image.GetCoffHeaderOffset() + 2, static_cast<std::uint16_t>(sections.size() + 1));
+    WriteLe32(m_head, image.GetSizeOfImageOffset(), static_cast<std::uint32_t>(sizeOfImage));
+    const std::size_t resourceDirectory = image.GetDataDirectoryOffset(PeFormat::kResourceDirectory);
+    WriteLe32(m_head, resourceDirectory, static_cast<std::uint32_t>(sectionRva));
+    WriteLe32(m_head, resourceDirectory + 4, static_cast<std::uint32_t>(m_section.m_nSize));
+    m_tail.assign(static_cast<std::size_t>(rawSize - m_section.m_nSize), 0);
+
+    m_pieces.push_back(m_head);
+    m_pieces.insert(m_pieces.end(), m_section.m_pieces.begin(), m_section.m_pieces.end());
+    m_pieces.push_back(m_tail);
+    CPeChecksum checksum(image.GetChecksumOffset());
+    for (const std::span<const std::uint8_t> piece : m_pieces) {
+        checksum.Add(piece);
+        m_nSize += piece.size();
+    }
+    WriteLe32(m_head, image.GetChecksumOffset(), checksum.Finish());
+}

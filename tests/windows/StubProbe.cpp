@@ -1,0 +1,31 @@
+// The Windows stand-in for the stub: it starts like sfxwizard (library
+// search restricted) and reports the blocks that LoadFileResource finds in
+// its own module, and whether its other resources are still there.
+#include <cstdint>
+#include <cstdio>
+
+#include "FileResource.h"
+#include "LibraryLoading.h"
+#include "Win32Api.h"
+
+int main() {
+    if (!RestrictLibraryLoading()) {
+        std::printf("library search not restricted\n");
+    }
+    for (const char* name : {"PROJECT", "LICENSE", "PWDTEST", "ARCHIVE"}) {
+        CMemoryFile file;
+        if (!LoadFileResource(file, name)) {
+            std::printf("%s missing\n", name);
+            continue;
+        }
+        // FNV-1a: enough to tell the bytes apart without printing them all.
+        std::uint32_t hash = 2166136261u;
+        for (const std::uint8_t byte : file.GetBytes()) {
+            hash = (hash ^ byte) * 16777619u;
+        }
+        std::printf("%s %zu %08x\n", name, file.GetLength(), static_cast<unsigned>(hash));
+    }
+    std::printf("manifest %s\n", FindResourceW(nullptr, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24)) != nullptr ? "present" : "missing");
+    std::printf("OTHER %s\n", FindResourceW(nullptr, L"OTHER", L"FILE") != nullptr ? "present" : "missing");
+    return 0;
+}

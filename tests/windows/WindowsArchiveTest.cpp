@@ -1,0 +1,277 @@
+// The Windows archive writer: stubs with and without resources and with
+// other alignments, blocks of several sizes; what it writes is read back
+// with our own tree reader and run under Wine, where the stub's
+// LoadFileResource must find the blocks.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "FakePlatform.h"
+#include "PeImage.h"
+#include "PeResourceTree.h"
+#include "SystemLibrary.h"
+#include "Win32TestSupport.h"
+#include "WindowsArchiveWriter.h"
+
+#ifndef SFX_STUB_DIRECTORY
+#error "SFX_STUB_DIRECTORY must name the folder of the stub probes"
+#endif
+
+namespace {
+namespace fs = std::filesystem;
+using namespace Win32Test;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+fs::path Stub(const char* name) { return fs::path(SFX_STUB_DIRECTORY) / name; }
+
+Bytes Write(const CWindowsArchive& archive) {
+    Bytes file;
+    for (const auto piece : archive.GetPieces()) {
+        file.insert(file.end(), piece.begin(), piece.end());
+    }
+    EXPECT_EQ(file.size(), archive.GetSize());
+    return file;
+}
+
+// Runs a program and returns what it printed.
+std::string RunAndCapture(const fs::path& program) {
+    const fs::path output = program.parent_path() / "output.txt";
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE file = CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return "cannot create the output file";
+    }
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = file;
+    startup.hStdError = file;
+    PROCESS_INFORMATION process{};
+    std::wstring commandLine = L"\"" + program.wstring() + L"\"";
+    const bool started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        nullptr, &startup, &process) != 0;
+    CloseHandle(file);
+    if (!started) {
+        return "cannot start the program";
+    }
+    WaitForSingleObject(process.hProcess, 60000);
+    DWORD status = 1;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    const Bytes bytes = ReadAll(output);
+    std::string text(bytes.begin(), bytes.end());
+    for (std::size_t pos = text.find("\r\n"); pos != std::string::npos; pos = text.find("\r\n", pos)) {
+        text.erase(pos, 1);
+    }
+    return status == 0 ? text : text + "exit status " + std::to_string(status);
+}
+
+std::string Fnv(const Bytes& bytes) {
+    std::uint32_t hash = 2166136261u;
+    for (const std::uint8_t byte : bytes) {
+        hash = (hash ^ byte) * 16777619u;
+    }
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(hash));
+    return text;
+}
+
+Bytes Pattern(std::size_t size, std::uint8_t seed) {
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<std::uint8_t>((i * 131 + seed) ^ (i >> 8));
+    }
+    return bytes;
+}
+
+struct CStubCase {
+    const char* m_pszName;
+    const char* m_pszFile;
+    bool m_bHasResources;
+};
+
+struct CSizeCase {
+    std::size_t m_nArchive;
+    std::size_t m_nPasswordTest;
+};
+
+const CStubCase kStubs[] = {
+    {"WithResources", "stub_probe.exe", true},
+    {"WithoutResources", "stub_probe_plain.exe", false},
+    {"LargeAlignments", "stub_probe_aligned.exe", true},
+};
+const CSizeCase kSizes[] = {{1, 0}, {7, 4}, {4099, 10}, {(1u << 20) + 1, 32}};
+
+class WindowsArchiveCases : public testing::TestWithParam<std::tuple<CStubCase, CSizeCase>> {};
+
+TEST_P(WindowsArchiveCases, BlocksAreFoundByTheStubAndTheRestOfTheStubStays) {
+    const auto& [stubCase, sizes] = GetParam();
+    const Bytes stub = ReadAll(Stub(stubCase.m_pszFile));
+    ASSERT_FALSE(stub.empty());
+    const std::string projectText = "WndTitle=Demo\nTargetDir=[ProgFiles]\\Demo\n";
+    const Bytes project(projectText.begin(), projectText.end());
+    const Bytes licence = {'L', 0};
+    const Bytes passwordTest = Pattern(sizes.m_nPasswordTest, 7);
+    const Bytes payload = Pattern(sizes.m_nArchive, 3);
+    const CResourceBlock blocks[] = {
+        {"PROJECT", project}, {"LICENSE", licence}, {"PWDTEST", passwordTest}, {"ARCHIVE", payload}};
+    const CWindowsArchive archive(stub, blocks);
+    const Bytes file = Write(archive);
+
+    // Read back with our own reader: the blocks by name, the old resources,
+    // the checksum, and the stub's sections byte for byte.
+    const CPeImage image(file);
+    const CPeImage original(stub);
+    ASSERT_EQ(image.GetSections().size(), original.GetSections().size() + 1);
+    EXPECT_EQ(image.GetSections().back().m_strName, kArchiveSectionName);
+    EXPECT_EQ(image.GetSections().back().m_nRawOffset % image.GetFileAlignment(), 0u);
+    EXPECT_EQ(image.GetSections().back().m_nVirtualAddress % image.GetSectionAlignment(), 0u);
+    EXPECT_EQ(image.GetSizeOfImage() % image.GetSectionAlignment(), 0u);
+    CPeChecksum checksum(image.GetChecksumOffset());
+    checksum.Add(file);
+    EXPECT_EQ(checksum.Finish(), ReadLe32(file, image.GetChecksumOffset()));
+    EXPECT_TRUE(std::equal(stub.begin() + original.GetSizeOfHeaders(), stub.end(),
+                           file.begin() + original.GetSizeOfHeaders()));
+
+    const std::vector<CPeResource> resources = ReadPeResources(image);
+    const auto find = [&](const char* name) -> Bytes {
+        for (const CPeResource& resource : resources) {
+            if (resource.m_type == CResourceId::Name(u"FILE") &&
+                resource.m_name == CResourceId::Name(AsciiToUtf16(name))) {
+                return {resource.m_bytes.begin(), resource.m_bytes.end()};
+            }
+        }
+        return {'?'};
+    };
+    EXPECT_EQ(find("PROJECT"), project);
+    EXPECT_EQ(find("ARCHIVE"), payload);
+    EXPECT_EQ(find("PWDTEST"), passwordTest);
+    const std::size_t oldCount = original.GetDataDirectory(PeFormat::kResourceDirectory).m_nSize != 0
+                                     ? ReadPeResources(original).size()
+                                     : 0;
+    // The stub's own PROJECT is replaced, the other three are added.
+    EXPECT_EQ(resources.size(), oldCount + (stubCase.m_bHasResources ? 3 : 4));
+
+    CTempDirectory directory;
+    const fs::path setup = directory.Path() / "setup.exe";
+    std::ofstream(setup, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                 static_cast<std::streamsize>(file.size()));
+    const std::string present = stubCase.m_bHasResources ? "present" : "missing";
+    std::string expected = "PROJECT " + std::to_string(project.size()) + " " + Fnv(project) + "\nLICENSE 2 " +
+                           Fnv(licence) + "\n";
+    expected += passwordTest.empty() ? "PWDTEST missing\n"
+                                     : "PWDTEST " + std::to_string(passwordTest.size()) + " " + Fnv(passwordTest) + "\n";
+    expected += "ARCHIVE " + std::to_string(payload.size()) + " " + Fnv(payload) + "\n";
+    expected += "manifest " + present + "\nOTHER " + present + "\n";
+    EXPECT_EQ(RunAndCapture(setup), expected);
+
+    // The system's own checksum of the file agrees with the one written.
+    using MapFileAndCheckSumFunction = DWORD WINAPI(PCWSTR, PDWORD, PDWORD);
+    HMODULE imagehlp = LoadSystemLibrary(L"imagehlp.dll");
+    ASSERT_NE(imagehlp, nullptr);
+    auto* mapAndCheck = GetLibraryFunction<MapFileAndCheckSumFunction>(imagehlp, "MapFileAndCheckSumW");
+    ASSERT_NE(mapAndCheck, nullptr);
+    DWORD stored = 0;
+    DWORD computed = 1;
+    ASSERT_EQ(mapAndCheck(setup.c_str(), &stored, &computed), 0u);
+    EXPECT_EQ(stored, computed);
+    EXPECT_EQ(stored, ReadLe32(file, image.GetChecksumOffset()));
+}
+
+INSTANTIATE_TEST_SUITE_P(StubsAndSizes, WindowsArchiveCases,
+                         testing::Combine(testing::ValuesIn(kStubs), testing::ValuesIn(kSizes)),
+                         [](const testing::TestParamInfo<std::tuple<CStubCase, CSizeCase>>& row) {
+                             return std::string(std::get<0>(row.param).m_pszName) + "_" +
+                                    std::to_string(std::get<1>(row.param).m_nArchive);
+                         });
+
+TEST(WindowsArchive, TheUnpackedStubFindsNoBlocks) {
+    EXPECT_EQ(RunAndCapture(Stub("stub_probe_plain.exe")),
+              "PROJECT missing\nLICENSE missing\nPWDTEST missing\nARCHIVE missing\nmanifest missing\nOTHER missing\n");
+}
+
+TEST(WindowsArchive, DamagedOrForeignStubsAreRefused) {
+    const Bytes stub = ReadAll(Stub("stub_probe.exe"));
+    const Bytes block = {'x'};
+    const CResourceBlock blocks[] = {{"ARCHIVE", block}};
+    const CPeImage image(stub);
+
+    std::vector<std::pair<const char*, Bytes>> cases;
+    const std::string elfStart = "\x7f" "ELF\x02\x01\x01";
+    cases.emplace_back("NotAProgram", Bytes(elfStart.begin(), elfStart.end()));
+    cases.emplace_back("Empty", Bytes());
+    cases.emplace_back("Truncated", Bytes(stub.begin(), stub.begin() + 0x100));
+    Bytes badOffset = stub;
+    WriteLe32(badOffset, 0x3c, 0x7ffffff0);
+    cases.emplace_back("PeHeaderBeyondTheEnd", badOffset);
+    Bytes badSection = stub;
+    WriteLe32(badSection, image.GetSectionTableOffset() + 16, 0x7ffffff0);  // raw size of the first section
+    cases.emplace_back("SectionBeyondTheEnd", badSection);
+    Bytes noRoom = stub;
+    const std::uint16_t count = ReadLe16(stub, image.GetCoffHeaderOffset() + 2);
+    WriteLe32(noRoom, image.GetSectionTableOffset() + 20,  // the first section's data right after the table
+              static_cast<std::uint32_t>(image.GetSectionTableOffset() + count * PeFormat::kSectionHeaderSize));
+    cases.emplace_back("NoRoomForAnotherSection", noRoom);
+    Bytes signedStub = stub;
+    WriteLe32(signedStub, image.GetDataDirectoryOffset(PeFormat::kSecurityDirectory) + 4, 0x100);
+    cases.emplace_back("Signed", signedStub);
+    cases.emplace_back("AlreadyPacked", Write(CWindowsArchive(stub, blocks)));
+
+    for (const auto& [name, bytes] : cases) {
+        EXPECT_THROW(CWindowsArchive(bytes, blocks), CPeFormatError) << name;
+    }
+}
+
+TEST(WindowsArchive, NamesTheLoaderCannotFindAreRefused) {
+    const Bytes stub = ReadAll(Stub("stub_probe_plain.exe"));
+    const Bytes block = {'x'};
+    for (const char* name : {"archive", "#12", "A B"}) {
+        const CResourceBlock blocks[] = {{name, block}};
+        EXPECT_THROW(CWindowsArchive(stub, blocks), CPeFormatError) << name;
+    }
+}
+
+// The names of the libraries that a program imports.
+std::set<std::string> ImportedLibraries(const CPeImage& image) {
+    std::set<std::string> names;
+    const CPeDataDirectory imports = image.GetDataDirectory(PeFormat::kImportDirectory);
+    for (std::uint32_t at = imports.m_nAddress;; at += 20) {
+        const auto descriptor = image.BytesAt(at, 20);
+        const std::uint32_t nameRva = ReadLe32(descriptor, 12);
+        if (nameRva == 0) {
+            break;
+        }
+        std::string name;
+        for (std::uint32_t c = nameRva; image.BytesAt(c, 1)[0] != 0; ++c) {
+            const char letter = static_cast<char>(image.BytesAt(c, 1)[0]);
+            name += (letter >= 'A' && letter <= 'Z') ? static_cast<char>(letter - 'A' + 'a') : letter;
+        }
+        names.insert(name);
+    }
+    return names;
+}
+
+TEST(WindowsArchive, TheStubImportsOnlyKnownSystemLibraries) {
+    // Libraries that Windows always loads from System32 (its KnownDLLs).
+    const std::set<std::string> system = {"kernel32.dll", "msvcrt.dll", "user32.dll", "gdi32.dll",
+                                          "advapi32.dll", "shell32.dll", "ole32.dll",  "shlwapi.dll"};
+    const Bytes stub = ReadAll(Stub("stub_probe.exe"));
+    const std::set<std::string> imported = ImportedLibraries(CPeImage(stub));
+    EXPECT_TRUE(imported.count("kernel32.dll") != 0);
+    for (const std::string& name : imported) {
+        EXPECT_TRUE(system.count(name) != 0) << name;
+    }
+}
+}  // namespace
