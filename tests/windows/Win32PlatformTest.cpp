@@ -83,7 +83,9 @@ TEST(Win32FileSystem, CreatesAndFindsDirectoriesWithNonAsciiNames) {
     EXPECT_TRUE(fs::is_directory(directory.Path() / L"Zo\u00eb \u65e5\u672c"));
     EXPECT_FALSE(fileSystem.CreateDirectory(path)) << "an existing directory is not created again";
     EXPECT_TRUE(fileSystem.IsDirectory(path));
-    EXPECT_EQ(fileSystem.GetPathKind(path), EPathKind::Directory);
+    const std::unique_ptr<ITargetDirectory> target = fileSystem.OpenTargetDirectory(Utf8(directory.Path()));
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->GetPathKind("Zo\xc3\xab \xe6\x97\xa5\xe6\x9c\xac"), EPathKind::Directory);
     EXPECT_FALSE(fileSystem.CreateDirectory(Utf8(directory.Path()) + "\\bad\xff")) << "not UTF-8";
 }
 
@@ -96,13 +98,19 @@ TEST(Win32FileSystem, FreeSpaceOfAnExistingFolderAndNoneOfAMissingDrive) {
     EXPECT_FALSE(SystemFileSystem().GetFreeDiskSpace("Q:\\", free));
 }
 
-TEST(Win32FileSystem, WrittenFileGetsTheEntryTimeAndReadOnlyAttribute) {
-    CTempDirectory directory;
-    const fs::path path = directory.Path() / "file.txt";
-    IFileSystem& fileSystem = SystemFileSystem();
+// The target directory of an extraction in a fresh folder.
+class Win32TargetDirectory : public testing::Test {
+protected:
+    CTempDirectory m_directory;
+    std::unique_ptr<ITargetDirectory> m_target = SystemFileSystem().OpenTargetDirectory(Utf8(m_directory.Path()));
+};
+
+TEST_F(Win32TargetDirectory, WrittenFileGetsTheEntryTimeAndReadOnlyAttribute) {
+    ASSERT_NE(m_target, nullptr);
+    const fs::path path = m_directory.Path() / "file.txt";
     const std::int64_t lastWrite = 1'000'000'000;  // 2001-09-09 01:46:40 UTC
     {
-        const std::unique_ptr<IWritableFile> file = fileSystem.CreateFileForWriting(Utf8(path));
+        const std::unique_ptr<IWritableFile> file = m_target->CreateFile("file.txt");
         ASSERT_NE(file, nullptr);
         const std::uint8_t bytes[] = {'a', 'b', 'c'};
         ASSERT_TRUE(file->Write(bytes));
@@ -118,60 +126,74 @@ TEST(Win32FileSystem, WrittenFileGetsTheEntryTimeAndReadOnlyAttribute) {
     EXPECT_EQ(ticks, 116444736000000000ULL + 10'000'000ULL * 1'000'000'000ULL);
 
     // A writable entry leaves the file writable.
-    const fs::path writable = directory.Path() / "writable.txt";
     {
-        const std::unique_ptr<IWritableFile> file = fileSystem.CreateFileForWriting(Utf8(writable));
+        const std::unique_ptr<IWritableFile> file = m_target->CreateFile("writable.txt");
         ASSERT_NE(file, nullptr);
         EXPECT_TRUE(file->SetAttributes(0644, lastWrite));
         ASSERT_TRUE(file->Close());
     }
-    EXPECT_EQ(Attributes(writable) & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_EQ(Attributes(m_directory.Path() / "writable.txt") & FILE_ATTRIBUTE_READONLY, 0u);
 }
 
-TEST(Win32FileSystem, CreatingTruncatesAnExistingFileAndRefusesDevicesAndDirectories) {
-    CTempDirectory directory;
-    IFileSystem& fileSystem = SystemFileSystem();
-    const fs::path path = directory.Path() / "old.txt";
-    std::ofstream(path, std::ios::binary) << "a much longer old content";
-    {
-        const std::unique_ptr<IWritableFile> file = fileSystem.CreateFileForWriting(Utf8(path));
-        ASSERT_NE(file, nullptr);
-        const std::uint8_t bytes[] = {'n', 'e', 'w'};
-        ASSERT_TRUE(file->Write(bytes));
-        ASSERT_TRUE(file->Close());
-    }
-    EXPECT_EQ(fs::file_size(path), 3u);
+TEST_F(Win32TargetDirectory, CreatesOnlyNewFilesAndNeverADevice) {
+    ASSERT_NE(m_target, nullptr);
+    std::ofstream(m_directory.Path() / "old.txt", std::ios::binary) << "old content";
+    EXPECT_EQ(m_target->CreateFile("old.txt"), nullptr);
     // A hostile entry name can be a device name in any folder.
-    EXPECT_EQ(fileSystem.CreateFileForWriting(Utf8(directory.Path()) + "\\NUL"), nullptr);
-    EXPECT_EQ(fileSystem.CreateFileForWriting(Utf8(directory.Path()) + "\\con.txt"), nullptr);
-    EXPECT_EQ(fileSystem.CreateFileForWriting(Utf8(directory.Path())), nullptr);
+    EXPECT_EQ(m_target->CreateFile("NUL"), nullptr);
+    EXPECT_EQ(m_target->CreateFile("con.txt"), nullptr);
+    EXPECT_EQ(m_target->CreateFile(""), nullptr);
+    EXPECT_EQ(m_target->CreateFile("..\\escape.txt"), nullptr);
+    EXPECT_EQ(m_target->CreateFile("missing\\file.txt"), nullptr) << "the folder must exist";
+    EXPECT_FALSE(fs::exists(m_directory.Path().parent_path() / "escape.txt"));
 }
 
-TEST(Win32FileSystem, RemovesReadOnlyAndHiddenFilesButNoDirectory) {
-    CTempDirectory directory;
-    IFileSystem& fileSystem = SystemFileSystem();
+TEST_F(Win32TargetDirectory, CreatesFoldersAndRemembersWhichItMade) {
+    ASSERT_NE(m_target, nullptr);
+    fs::create_directory(m_directory.Path() / "existing");
+    EXPECT_TRUE(m_target->CreateFolders("existing\\new\\deeper", 0755));
+    EXPECT_TRUE(fs::is_directory(m_directory.Path() / "existing" / "new" / "deeper"));
+    EXPECT_FALSE(m_target->WasCreatedHere("existing"));
+    EXPECT_TRUE(m_target->WasCreatedHere("existing\\new\\deeper"));
+    std::ofstream(m_directory.Path() / "file") << "x";
+    EXPECT_FALSE(m_target->CreateFolders("file\\below", 0755)) << "a file is no folder";
+    EXPECT_EQ(m_target->GetPathKind("existing\\new"), EPathKind::Directory);
+    EXPECT_EQ(m_target->GetPathKind("file"), EPathKind::File);
+    EXPECT_EQ(m_target->GetPathKind("file\\below"), EPathKind::None);
+    EXPECT_TRUE(m_target->SetDirectoryMode("existing", 0700));
+    EXPECT_FALSE(m_target->SetDirectoryMode("file", 0700));
+}
+
+TEST_F(Win32TargetDirectory, ReplacesAndRemovesReadOnlyAndHiddenFilesButNoDirectory) {
+    ASSERT_NE(m_target, nullptr);
     const DWORD attributes[] = {FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_HIDDEN,
                                 FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM};
+    const fs::path path = m_directory.Path() / "protected.txt";
+    const std::uint8_t text[] = {'n', 'e', 'w'};
     for (const DWORD attribute : attributes) {
-        const fs::path path = directory.Path() / "protected.txt";
-        std::ofstream(path) << "x";
+        std::ofstream(path) << "old content";
         ASSERT_TRUE(SetFileAttributesW(path.c_str(), attribute));
-        EXPECT_TRUE(fileSystem.RemoveFile(Utf8(path))) << attribute;
+        EXPECT_TRUE(m_target->ReplaceFile("protected.txt", text)) << attribute;
+        EXPECT_EQ(fs::file_size(path), 3u) << attribute;
+        ASSERT_TRUE(SetFileAttributesW(path.c_str(), attribute));
+        EXPECT_TRUE(m_target->RemoveFile("protected.txt")) << attribute;
         EXPECT_FALSE(fs::exists(path)) << attribute;
     }
-    fs::create_directory(directory.Path() / "folder");
-    EXPECT_FALSE(fileSystem.RemoveFile(Utf8(directory.Path() / "folder")));
-    EXPECT_TRUE(fs::is_directory(directory.Path() / "folder"));
-    EXPECT_FALSE(fileSystem.RemoveFile(Utf8(directory.Path() / "missing")));
+    fs::create_directory(m_directory.Path() / "folder");
+    EXPECT_FALSE(m_target->RemoveFile("folder"));
+    EXPECT_TRUE(fs::is_directory(m_directory.Path() / "folder"));
+    EXPECT_FALSE(m_target->RemoveFile("missing"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_directory.Path()), fs::directory_iterator()), 1)
+        << "no temporary file is left behind";
 }
 
-TEST(Win32FileSystem, AnOpenFileCannotBeRemoved) {
-    CTempDirectory directory;
-    const fs::path path = directory.Path() / "busy.txt";
+TEST_F(Win32TargetDirectory, AnOpenFileCannotBeRemoved) {
+    ASSERT_NE(m_target, nullptr);
+    const fs::path path = m_directory.Path() / "busy.txt";
     std::ofstream(path) << "x";
     HANDLE busy = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(busy, INVALID_HANDLE_VALUE);
-    EXPECT_FALSE(SystemFileSystem().RemoveFile(Utf8(path)));
+    EXPECT_FALSE(m_target->RemoveFile("busy.txt"));
     EXPECT_TRUE(fs::exists(path));
     CloseHandle(busy);
 }
