@@ -4,6 +4,11 @@ set(SFX_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversio
                  -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Woverloaded-virtual
                  -Wformat=2 -Wimplicit-fallthrough)
 
+# Each function and object in a section of its own, so that a program linked
+# with --gc-sections (the stub, which every archive carries) keeps only what
+# it calls.
+add_compile_options(-ffunction-sections -fdata-sections)
+
 if(SFX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)

@@ -251,8 +251,12 @@ void CExtractionEngine::Run(const std::string& targetDir, bool overwriteExisting
 
     CRun run(*this, targetDir, overwriteExisting);
     bool ok = false;
+    m_bDamageFound = false;
     try {
         ok = run.Execute();
+    } catch (const CZipException&) {
+        m_bDamageFound = true;
+        ok = false;
     } catch (const std::exception&) {
         // A missing payload, a malformed archive or entry, a file error, no
         // memory: the run ends here, and message 206 names the last status.

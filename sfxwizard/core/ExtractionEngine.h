@@ -40,6 +40,12 @@ public:
     // (the wizard moves on to the finish page).
     [[nodiscard]] bool IsRunning() const { return m_bRunning; }
 
+    // Whether the last run failed on a fault of the archive itself (its ZIP
+    // structure or an entry's data, CZipException) rather than of the
+    // system, so that a caller can tell a damaged archive from a failed
+    // extraction.
+    [[nodiscard]] bool DidLastRunFindDamage() const { return m_bDamageFound; }
+
 private:
     class CRun;
 
@@ -53,4 +59,5 @@ private:
     bool m_bDecrypted = false;
     bool m_bRunning = false;
     bool m_bAbortRequested = false;
+    bool m_bDamageFound = false;
 };
