@@ -75,6 +75,9 @@ const char* const HelpText =
     "        Always open the auto-run file (AutoRunForced). Needs --autorun.\n"
     "    --autorun-hidden\n"
     "        Hide the auto-run check box (AutoRunHidden). Needs --autorun.\n"
+    "    --no-command-line\n"
+    "        The archive ignores the options its users give it and always\n"
+    "        runs the wizard (no --list, --check or unattended install).\n"
     "    --required-space BYTES\n"
     "        Disk space shown as needed (RequiredSpace). Default: the total\n"
     "        uncompressed size of the payload's entries.\n"
@@ -216,6 +219,7 @@ const COptionSpec kOptions[] = {
      [](CPackOptions& o, string_view n, std::string& v) { SetProjectText(o.m_strAutoRunTitle, n, v); }},
     {"--autorun-forced", false, [](CPackOptions& o, string_view, std::string&) { o.m_bAutoRunForced = true; }},
     {"--autorun-hidden", false, [](CPackOptions& o, string_view, std::string&) { o.m_bAutoRunHidden = true; }},
+    {"--no-command-line", false, [](CPackOptions& o, string_view, std::string&) { o.m_bNoCommandLine = true; }},
     {"--required-space", true,
      [](CPackOptions& o, string_view n, std::string& v) {
          if (o.m_nRequiredSpace) {

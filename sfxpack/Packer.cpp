@@ -165,6 +165,12 @@ void Pack(CPackOptions& options) {
         blocks.push_back({"PWDTEST", passwordTest});
     }
     blocks.push_back({"ARCHIVE", payloadFile.GetBytes()});
+    // The stub looks only for the block's presence; it must not be empty,
+    // which reads as missing.
+    static constexpr std::uint8_t kNoCommandLine[] = {'1'};
+    if (options.m_bNoCommandLine) {
+        blocks.push_back({"NOCOMMANDLINE", kNoCommandLine});
+    }
     for (std::size_t i = 0; i < options.m_rawBlocks.size(); ++i) {
         const std::string& name = options.m_rawBlocks[i].first;
         const auto generated = std::find_if(blocks.begin(), blocks.end(),

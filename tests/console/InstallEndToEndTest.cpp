@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "InstallTestSupport.h"
 #include "wizard/SfxApp.h"
 
 // Whole installations: archives packed by sfxpack run as programs without a
@@ -28,32 +29,6 @@ constexpr const char* kLoadFailed = "Could not load an archive project (file cor
 constexpr const char* kAborted = "You have aborted the decompression process.";
 constexpr const char* kFinished = "Archive Extracted Successfully.";
 constexpr int kManyFiles = 300;
-
-void WriteFile(const fs::path& path, const std::string& content) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
-
-// Every file and folder under root by its relative path; files with their
-// content.
-std::map<std::string, std::string> TreeOf(const fs::path& root) {
-    std::map<std::string, std::string> tree;
-    if (!fs::exists(root)) {
-        return tree;
-    }
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
-        const std::string strName = fs::relative(entry.path(), root).generic_string();
-        tree[strName] = entry.is_directory() ? "<folder>" : ReadFile(entry.path());
-    }
-    return tree;
-}
 
 std::size_t CountOf(const std::string& text, const std::string& part) {
     std::size_t nCount = 0;
