@@ -80,7 +80,10 @@ int main(int argc, char** argv) {
         std::istringstream fields(strLine);
         std::string strType;
         std::string strSymbol;
-        if (!(fields >> strType >> strSymbol) || strType != "U" || strSymbol.rfind("_Z", 0) != 0) {
+        // A versioned name ("...@GLIBCXX_3.4") comes from a shared library
+        // (the sanitizer build's libstdc++), never from the stub.
+        if (!(fields >> strType >> strSymbol) || strType != "U" || strSymbol.rfind("_Z", 0) != 0 ||
+            strSymbol.find('@') != std::string::npos) {
             continue;
         }
         strExports += "  " + strSymbol + ";\n";
