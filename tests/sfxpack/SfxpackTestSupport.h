@@ -29,6 +29,10 @@ struct CRunResult {
 CRunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const std::string& standardInput = "");
 
+// Runs a program on a pseudo-terminal of its own (standard input, output and
+// error), with nothing to read; all it shows is in m_strStdout.
+CRunResult RunProgramOnTerminal(const std::string& program, const std::vector<std::string>& arguments);
+
 inline CRunResult RunSfxpack(const std::vector<std::string>& arguments, const std::string& standardInput = "") {
     return RunProgram(SFXPACK_PROGRAM, arguments, standardInput);
 }
