@@ -6,7 +6,10 @@
 # output file. The script reports per contender the median and the fastest
 # wall time, the median CPU time (user + system), the peak memory (maximum
 # resident set size from /usr/bin/time -v) and the output size, then the
-# ratio of the medians. It checks once that `unzip -t` accepts the payload.
+# ratios of the medians (wall and CPU: on a busy machine the wall time of a
+# single-threaded contender stretches more than that of one that uses every
+# core, so the CPU ratio tells the work done). It checks once that
+# `unzip -t` accepts the payload.
 # sfxpack runs with a stand-in stub of a few bytes: the stub is copied in
 # front of the container unchanged, so its size only adds a copy.
 #
@@ -90,4 +93,5 @@ for label in sfxpack zip; do
 done
 echo
 awk -v a="$(median <<<"${walls[sfxpack]}")" -v b="$(median <<<"${walls[zip]}")" \
-  'BEGIN { printf "sfxpack / zip (median wall): %.2fx\n", a / b }'
+  -v c="$(median <<<"${cpus[sfxpack]}")" -v d="$(median <<<"${cpus[zip]}")" \
+  'BEGIN { printf "sfxpack / zip: %.2fx median wall, %.2fx median CPU\n", a / b, c / d }'

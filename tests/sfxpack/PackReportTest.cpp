@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "SfxpackTestSupport.h"
 
@@ -89,7 +90,11 @@ TEST_F(PackReportTest, VerboseListsEveryEntryInArchiveOrderThenTheSummary) {
 }
 
 TEST_F(PackReportTest, OnATerminalAStatusLineIsRedrawnInPlaceAndWipedBeforeTheSummary) {
-    const CRunResult result = RunProgramOnTerminal(SFXPACK_PROGRAM, Arguments({}));
+    const std::optional<CRunResult> run = RunProgramOnTerminal(SFXPACK_PROGRAM, Arguments({}));
+    if (!run) {
+        GTEST_SKIP() << "no pseudo-terminal available";
+    }
+    const CRunResult& result = *run;
     ASSERT_EQ(result.m_nExitStatus, 0) << result.m_strStdout;
     const std::string& shown = result.m_strStdout;
     const std::size_t status = shown.find("\rsfxpack: ");

@@ -44,7 +44,7 @@ std::string ReadAll(std::FILE* file) {
 
 }  // namespace
 
-CRunResult RunProgramOnTerminal(const std::string& program, const std::vector<std::string>& arguments) {
+std::optional<CRunResult> RunProgramOnTerminal(const std::string& program, const std::vector<std::string>& arguments) {
     std::vector<std::string> texts = {program};
     texts.insert(texts.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -55,7 +55,7 @@ CRunResult RunProgramOnTerminal(const std::string& program, const std::vector<st
     int terminal = -1;
     const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
     if (pid < 0) {
-        throw std::runtime_error("cannot open a pseudo-terminal");
+        return std::nullopt;
     }
     if (pid == 0) {
         execv(program.c_str(), argv.data());
