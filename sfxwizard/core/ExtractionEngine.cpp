@@ -74,6 +74,10 @@ private:
 };
 
 bool CExtractionEngine::CRun::Execute() {
+    if (m_engine.m_bAbortRequested) {
+        Abort();
+        return false;
+    }
     if (!m_engine.m_payloadFile.IsAttached()) {
         LoadPayload();
     }
@@ -244,10 +248,13 @@ std::span<const std::uint8_t> CExtractionEngine::Payload() const {
 }
 
 void CExtractionEngine::Run(const std::string& targetDir, bool overwriteExisting) {
-    m_host.BeginRun();
-    m_host.PumpMessages();
+    // A request left from an earlier run is dropped before this run pumps
+    // messages for the first time: a close request in that first pump
+    // belongs to this run and must stop it.
     m_bAbortRequested = false;
     m_bRunning = true;
+    m_host.BeginRun();
+    m_host.PumpMessages();
 
     CRun run(*this, targetDir, overwriteExisting);
     bool ok = false;

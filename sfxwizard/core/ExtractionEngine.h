@@ -32,12 +32,13 @@ public:
     // without a question.
     void Run(const std::string& targetDir, bool overwriteExisting);
 
-    // Makes the run stop before its next entry (with message 207). Meant to
-    // be called from within the host's PumpMessages.
+    // Makes the run stop before its next step, loading the payload or an
+    // entry (with message 207). Meant to be called from within the host's
+    // PumpMessages, the first one of a run included.
     void RequestAbort() { m_bAbortRequested = true; }
 
-    // From the start of a run until it fails; a successful run leaves it set
-    // (the wizard moves on to the finish page).
+    // From the start of a run (before its first pump) until it fails; a
+    // successful run leaves it set (the wizard moves on to the finish page).
     [[nodiscard]] bool IsRunning() const { return m_bRunning; }
 
 private:
