@@ -32,9 +32,10 @@ public:
     // without a question.
     void Run(const std::string& targetDir, bool overwriteExisting);
 
-    // Makes the run stop before its next step, loading the payload or an
-    // entry (with message 207). Meant to be called from within the host's
-    // PumpMessages, the first one of a run included.
+    // Makes the run stop (with message 207) where it next looks: before
+    // loading the payload, before its next entry, or within a long entry or
+    // decryption, whose partial file is then removed. Meant to be called
+    // from within the host's PumpMessages, the run's first one included.
     void RequestAbort() { m_bAbortRequested = true; }
 
     // From the start of a run (before its first pump) until it fails; a
