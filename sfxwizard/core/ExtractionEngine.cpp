@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "ArchiveKey.h"
+#include "ArchiveKeyTables.h"
 #include "ArchiveProject.h"
 #include "EntryWriter.h"
 #include "ExtractionError.h"
@@ -19,14 +19,6 @@
 namespace {
 
 constexpr std::size_t kArchiveKeyLength = 16;
-
-// Decrypts the private copy of a protected payload in place.
-void DecryptPrivateCopy(std::vector<std::uint8_t>& payload) {
-    if (theProject.ArchiveKey.size() != kArchiveKeyLength) {
-        throw CExtractionError("no archive key: the password was never checked");
-    }
-    DecryptPayload(payload.data(), payload.size());
-}
 
 }  // namespace
 
@@ -106,10 +98,13 @@ void CExtractionEngine::CRun::LoadPayload() {
 
 void CExtractionEngine::CRun::DecryptPayloadOnce() {
     ShowStatus(std::string(GetResourceString(IDS_STATUS_DECRYPTING)), 0, 1);
-    // The mapped resource is read-only: decrypt a copy that the engine keeps.
-    const std::span<const std::uint8_t> stored = m_engine.m_payloadFile.GetBytes();
-    m_engine.m_decryptedPayload.assign(stored.begin(), stored.end());
-    DecryptPrivateCopy(m_engine.m_decryptedPayload);
+    if (theProject.ArchiveKey.size() != kArchiveKeyLength) {
+        throw CExtractionError("no archive key: the password was never checked");
+    }
+    // The mapped resource is read-only and is never copied: the ZIP reader
+    // reads through a view that decrypts each piece as it is read.
+    m_engine.m_decryptingView =
+        CPayloadView(m_engine.m_payloadFile.GetBytes(), theProject.ArchiveKey, PayloadInitialChainBlock);
     m_engine.m_bDecrypted = true;
 }
 
@@ -239,8 +234,8 @@ CExtractionEngine::CExtractionEngine(CExtractionHost& host) : m_host(host) {}
 
 CExtractionEngine::~CExtractionEngine() = default;
 
-std::span<const std::uint8_t> CExtractionEngine::Payload() const {
-    return m_bDecrypted ? std::span<const std::uint8_t>(m_decryptedPayload) : m_payloadFile.GetBytes();
+CPayloadView CExtractionEngine::Payload() const {
+    return m_bDecrypted ? m_decryptingView : CPayloadView(m_payloadFile.GetBytes());
 }
 
 void CExtractionEngine::Run(const std::string& targetDir, bool overwriteExisting) {
