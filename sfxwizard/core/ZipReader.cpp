@@ -339,6 +339,7 @@ bool CZipReader::GetEntryInfo(std::uint64_t index, CZipEntryInfo& info) const {
     info.m_strName = DecodeName(entry);
     info.m_bDirectory = IsDirectory(index);
     info.m_bSymlink = !info.m_bDirectory && madeOnUnix && (unixMode & kUnixTypeMask) == kUnixSymlink;
+    info.m_bUnixMode = madeOnUnix;
     if (madeOnUnix) {
         info.m_nMode = unixMode & kUnixPermissionMask;
     } else {

@@ -16,6 +16,7 @@ struct CZipEntryInfo {
     bool m_bDirectory = false;             // MS-DOS directory attribute or Unix S_IFDIR
     bool m_bSymlink = false;               // Unix S_IFLNK; the entry's data is the link target
     std::uint32_t m_nMode = 0;             // permission bits (rwx only) for the created file
+    bool m_bUnixMode = false;              // m_nMode was stored by a Unix host, not made up
     std::int64_t m_nLastWriteTime = 0;     // seconds since the Unix epoch
     std::uint64_t m_nCompressedSize = 0;
     std::uint64_t m_nUncompressedSize = 0;

@@ -85,6 +85,37 @@ TEST_F(ExtractionPasswordTest, ARunAfterAFailureNeitherLoadsNorDecryptsAgain) {
     EXPECT_EQ(m_resources.m_nArchiveLookups, 1);
 }
 
+// Nothing is decrypted ahead of the entries: a large protected entry is
+// decrypted as it is written, pumps messages inside like a plain one, and
+// can be aborted there; the view stays keyed for the next run.
+TEST_F(ExtractionPasswordTest, ALongProtectedEntryPumpsMessagesAndCanBeAborted) {
+    // Two and a half pump intervals (4 MiB each).
+    const std::string data(std::size_t{10} << 20, 'p');
+    m_encrypted = Encrypt(CZipBuilder().File("big.bin", data).Build(), theProject.ArchiveKey);
+    SetArchive(m_encrypted);
+    m_host.m_onPump = [this](int pump) {
+        if (pump == 2) {
+            m_engine.RequestAbort();
+        }
+    };
+
+    Run();
+
+    EXPECT_EQ(FailureMessage(), kAborted);
+    EXPECT_EQ(m_host.m_nPumps, 2);  // the run's first, then within the entry
+    EXPECT_TRUE(m_host.ShowedStatus("Extracting big.bin"));
+    EXPECT_TRUE(fs::is_empty(m_target));
+
+    m_host.m_onPump = nullptr;
+    NextRun();
+    Run();
+
+    ASSERT_TRUE(Succeeded()) << FailureMessage();
+    EXPECT_FALSE(m_host.ShowedStatus("Decrypting... (this may take a while)"));
+    EXPECT_EQ(m_host.m_nPumps, 1 + 2 + 1);  // start, two within the entry, after it
+    EXPECT_EQ(ReadFile(At("big.bin")), data);
+}
+
 TEST_F(ExtractionPasswordTest, WrongKeyFailsWhileOpeningTheArchive) {
     DeriveArchiveKey("wrong", theProject.ArchiveKey);
 
