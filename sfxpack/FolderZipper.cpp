@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "EntryRules.h"
 #include "PackErrors.h"
 
 namespace {
@@ -106,10 +107,11 @@ void CollectEntries(const std::string& path, const std::string& prefix, const st
         if (!IsValidUtf8(name)) {
             throw CPackError("the name of '" + entry.m_strPath + "' is not valid UTF-8");
         }
-        if (name.find('\\') != std::string::npos) {
-            throw CPackError("the name of '" + entry.m_strPath + "' holds a backslash, which extracts as a separator");
-        }
         const mode_t type = entry.m_stat.st_mode & S_IFMT;
+        const EEntryFault fault = CheckEntryName(entry.m_strName, type == S_IFDIR);
+        if (fault != EEntryFault::None) {
+            throw CPackError("the name of '" + entry.m_strPath + "' " + DescribeEntryFault(fault));
+        }
         if (type != S_IFREG && type != S_IFDIR && type != S_IFLNK) {
             throw CPackError("'" + entry.m_strPath + "' is not a file, a folder or a symbolic link");
         }

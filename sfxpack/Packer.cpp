@@ -16,11 +16,11 @@
 #include "MappedFile.h"
 #include "PackErrors.h"
 #include "PasswordInput.h"
+#include "PayloadCheck.h"
 #include "PasswordProtection.h"
 #include "ProjectTextWriter.h"
 #include "ResourceContainer.h"
 #include "SecureZero.h"
-#include "ZipReader.h"
 
 namespace {
 
@@ -78,23 +78,6 @@ std::string BuildLicenceBlock(const CPackOptions& options) {
     return block;
 }
 
-// The total uncompressed size of the payload's entries. Opening the payload
-// with the stub's own ZIP reader also proves that the stub can read it.
-std::int64_t MeasurePayload(std::span<const std::uint8_t> payload, const std::string& source) {
-    CZipReader reader;
-    std::uint64_t total = 0;
-    try {
-        reader.Open(payload);
-        CZipEntryInfo info;
-        for (std::uint64_t i = 0; i < reader.GetCount() && reader.GetEntryInfo(i, info); ++i) {
-            total += info.m_nUncompressedSize;
-        }
-    } catch (const CZipException& error) {
-        throw CPackError("'" + source + "' is not a ZIP file that the stub can read: " + error.what());
-    }
-    return total > static_cast<std::uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(total);
-}
-
 }  // namespace
 
 std::string DefaultStubPath() {
@@ -140,7 +123,10 @@ void Pack(CPackOptions& options) {
         payloadPath = zipFile->GetPath();
     }
     CMappedFile payloadFile(payloadPath, passwordProtected ? CMappedFile::EAccess::CopyOnWrite : CMappedFile::EAccess::ReadOnly);
-    const std::int64_t uncompressedSize = MeasurePayload(payloadFile.GetBytes(), options.m_strSource);
+    // A ZIP file from elsewhere is read through entry by entry as the stub
+    // will; a zipped folder's data is our own, its names and links are not.
+    const std::int64_t uncompressedSize =
+        CheckPayload(payloadFile.GetBytes(), options.m_strSource, !S_ISDIR(sourceInfo.st_mode));
 
     std::vector<std::uint8_t> passwordTest;
     if (passwordProtected) {

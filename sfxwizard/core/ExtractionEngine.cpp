@@ -5,6 +5,7 @@
 
 #include "ArchiveKey.h"
 #include "ArchiveProject.h"
+#include "EntryRules.h"
 #include "EntryWriter.h"
 #include "ExtractionError.h"
 #include "ExtractionPaths.h"
@@ -139,9 +140,10 @@ void CExtractionEngine::CRun::ExtractEntry(const CZipReader& reader, std::uint64
         ShowStatus(FormatResourceString(IDS_STATUS_EXTRACTING, info.m_strName), index, count);
     }
 
-    // Refused before anything is created or removed for the entry: a name
-    // that climbs out, a path the system cannot take, a way through a link.
-    if (HasDotDotSegment(relative) || destination.size() >= kMaxPath ||
+    // Refused before anything is created or removed for the entry: what
+    // the entry rules refuse, a path the system cannot take, a way through
+    // a link.
+    if (IsRefusedByExtraction(CheckEntry(info)) || destination.size() >= kMaxPath ||
         HasLinkedParent(m_strTargetDir, relative)) {
         m_bOk = false;
         return;
@@ -149,7 +151,7 @@ void CExtractionEngine::CRun::ExtractEntry(const CZipReader& reader, std::uint64
     std::string linkTarget;
     if (info.m_bSymlink) {
         linkTarget = reader.ReadSymlinkTarget(index);
-        if (!IsContainedLinkTarget(relative, linkTarget)) {
+        if (CheckLinkTarget(relative, linkTarget) != EEntryFault::None) {
             m_bOk = false;
             return;
         }

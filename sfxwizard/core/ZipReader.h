@@ -12,8 +12,10 @@
 // What the extraction needs to know of one entry, in the system's terms.
 struct CZipEntryInfo {
     std::string m_strName;                 // UTF-8, "/" separators, as stored otherwise
-    bool m_bDirectory = false;             // MS-DOS directory attribute or Unix S_IFDIR
+    bool m_bDirectory = false;             // a name ending in "/", the MS-DOS directory attribute or Unix S_IFDIR
     bool m_bSymlink = false;               // Unix S_IFLNK; the entry's data is the link target
+    bool m_bBackslashInName = false;       // the stored name had "\", which became "/"
+    bool m_bEncrypted = false;             // ZIP-level encryption, which cannot be extracted
     std::uint32_t m_nMode = 0;             // permission bits (rwx only) for the created file
     std::int64_t m_nLastWriteTime = 0;     // seconds since the Unix epoch
     std::uint64_t m_nCompressedSize = 0;
@@ -87,13 +89,18 @@ private:
 
     [[nodiscard]] CEndRecord ReadEndRecord() const;
     void ReadZip64EndRecord(std::size_t endOffset, CEndRecord& end) const;
-    void ReadCentralDirectory(const CEndRecord& end);
+    void FindPrefix(CEndRecord& end);
+    void ReadCentralDirectory(CEndRecord end);
     [[nodiscard]] std::span<const std::uint8_t> Bytes(std::uint64_t offset, std::uint64_t count) const;
-    [[nodiscard]] std::string DecodeName(const CEntry& entry) const;
+    [[nodiscard]] std::string DecodeName(const CEntry& entry, bool* pBackslash = nullptr) const;
+    [[nodiscard]] static bool IsDirectoryEntry(const CEntry& entry, const std::string& name);
     [[nodiscard]] std::uint64_t LocateData(const CEntry& entry) const;
     void CheckDataDescriptor(const CEntry& entry, std::uint64_t dataEnd) const;
 
     std::span<const std::uint8_t> m_payload;
+    // Bytes in front of the archive that its offsets do not count: a
+    // program or another archive that the ZIP file was appended to.
+    std::uint64_t m_nPrefixSize = 0;
     std::vector<CEntry> m_entries;
     bool m_bOpen = false;
 };
