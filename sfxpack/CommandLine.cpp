@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <span>
 #include <string_view>
@@ -49,18 +50,31 @@ const char* const HelpText =
     "    --target-dir-forced\n"
     "        The user cannot change the target directory (TargetDirForced).\n"
     "    --licence FILE\n"
-    "        Licence text the user must accept (LICENSE). FILE must not\n"
-    "        contain a NUL byte. Without it the archive has no licence.\n"
+    "        Licence text the user must accept (LICENSE): a regular file of at\n"
+    "        most 1 MiB without a NUL byte. Without it the archive has no\n"
+    "        licence.\n"
     "    --deploy-licence PATH\n"
     "        Also write the licence text to PATH inside the target directory\n"
-    "        (DeployLicenseFile, DeployLicensePath). Needs --licence.\n"
+    "        (DeployLicenseFile, DeployLicensePath). Needs --licence. PATH must\n"
+    "        name a file below the target directory: relative, no \".\" or \"..\"\n"
+    "        parts, no empty part, no separator (\"/\" or \"\\\") at the end.\n"
     "    --password-file FILE\n"
     "        Protect the payload with the password on the first line of FILE\n"
-    "        (\"-\" reads standard input). The payload is encrypted with\n"
-    "        AES-128; the password itself is stored nowhere.\n"
+    "        (a regular file, or \"-\" for standard input; at most 1 KiB).\n"
+    "        The payload is encrypted with AES-128; the password itself is\n"
+    "        stored nowhere.\n"
     "    --password PASSWORD\n"
     "        The same with the password on the command line. Other users can\n"
     "        see it in the process list: prefer --password-file.\n"
+    "\n"
+    "        Only ASCII letters, digits, the space and ASCII punctuation tell\n"
+    "        passwords apart, and only the first 24 of them (after the\n"
+    "        punctuation, which counts twice) reach the key; a hyphen only\n"
+    "        separates, and every other character (any non-ASCII letter, a\n"
+    "        tab) counts as the letter 'v'. A password whose key is that of\n"
+    "        the empty password (such as one of Cyrillic or Greek letters\n"
+    "        only) would protect nothing and is refused; fewer than 8\n"
+    "        characters that count give a warning.\n"
     "    --autorun FILE\n"
     "        Offer to open FILE (relative to the target directory) when the\n"
     "        extraction has finished (AutoRun, AutoRunFile).\n"
@@ -124,6 +138,31 @@ void SetProjectText(std::optional<std::string>& target, string_view name, std::s
     SetOnce(target, name, value);
 }
 
+// The licence copy is written to this path below the target directory, so it
+// must name a file there: relative, without "." or ".." segments and without
+// a separator at the end. Both separators count, as the stub reads both.
+void SetDeployLicencePath(CPackOptions& options, string_view name, std::string& value) {
+    CheckProjectValue(name, value);
+    const std::string prefix = "the value of " + std::string(name) + " must be ";
+    if (value.empty()) {
+        throw CUsageError(prefix + "the path of a file inside the target directory, not empty");
+    }
+    if (value.front() == '/' || value.front() == '\\' ||
+        (value.size() >= 2 && value[1] == ':' && std::isalpha(static_cast<unsigned char>(value[0])) != 0)) {
+        throw CUsageError(prefix + "a path relative to the target directory, not '" + value + "'");
+    }
+    for (std::size_t start = 0; start <= value.size();) {
+        const std::size_t end = std::min(value.find_first_of("/\\", start), value.size());
+        const string_view segment = string_view(value).substr(start, end - start);
+        if (segment.empty() || segment == "." || segment == "..") {
+            throw CUsageError(prefix + "the path of a file inside the target directory, without empty, '.' "
+                                       "or '..' parts and without a separator at the end, not '" + value + "'");
+        }
+        start = end + 1;
+    }
+    SetOnce(options.m_strDeployLicencePath, name, value);
+}
+
 std::int64_t ParseByteCount(string_view name, const std::string& value) {
     std::int64_t result = 0;
     const bool digitsOnly =
@@ -170,8 +209,7 @@ const COptionSpec kOptions[] = {
      [](CPackOptions& o, string_view n, std::string& v) { SetProjectText(o.m_strTargetDir, n, v); }},
     {"--target-dir-forced", false, [](CPackOptions& o, string_view, std::string&) { o.m_bTargetDirForced = true; }},
     {"--licence", true, [](CPackOptions& o, string_view n, std::string& v) { SetOnce(o.m_strLicenceFile, n, v); }},
-    {"--deploy-licence", true,
-     [](CPackOptions& o, string_view n, std::string& v) { SetProjectText(o.m_strDeployLicencePath, n, v); }},
+    {"--deploy-licence", true, SetDeployLicencePath},
     {"--password", true,
      [](CPackOptions& o, string_view n, std::string& v) {
          if (o.m_bPassword) {

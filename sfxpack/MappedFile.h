@@ -8,12 +8,13 @@
 // A regular file mapped into memory, so that a payload of any size is read
 // without a copy. A writable mapping is private: changes (the payload's
 // encryption) never reach the file. Throws CPackError when the file cannot
-// be opened or mapped, or is not a regular file.
+// be opened or mapped, or is not a regular file; messages name the file as
+// `what` ("stub", "source").
 class CMappedFile {
 public:
     enum class EAccess { ReadOnly, CopyOnWrite };
 
-    CMappedFile(const std::string& path, EAccess access);
+    CMappedFile(const std::string& path, const std::string& what, EAccess access);
     CMappedFile(const CMappedFile&) = delete;
     CMappedFile& operator=(const CMappedFile&) = delete;
     ~CMappedFile();
@@ -26,7 +27,3 @@ private:
     std::uint8_t* m_pBytes = nullptr;
     std::size_t m_nSize = 0;
 };
-
-// The whole content of a (small) file; throws CPackError naming `what` when
-// it cannot be read.
-std::string ReadSmallFile(const std::string& path, const std::string& what);

@@ -13,6 +13,7 @@
 #include "ArchiveKey.h"
 #include "AtomicOutputFile.h"
 #include "FolderZipper.h"
+#include "InputFile.h"
 #include "MappedFile.h"
 #include "PackErrors.h"
 #include "PasswordInput.h"
@@ -23,6 +24,12 @@
 #include "SecureZero.h"
 
 namespace {
+
+// The stub shows the licence in a text box and keeps it in memory; a licence
+// beyond this is a mistake (a wrong file), not a licence.
+constexpr std::size_t kMaxLicenceSize = std::size_t{1} << 20;
+// --raw blocks are test fixtures, held in memory while the output is written.
+constexpr std::size_t kMaxRawBlockSize = std::size_t{64} << 20;
 
 std::span<const std::uint8_t> AsBytes(const std::string& text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -65,7 +72,7 @@ bool TakeArchiveKey(CPackOptions& options, std::vector<std::uint8_t>& key) {
 std::string BuildLicenceBlock(const CPackOptions& options) {
     std::string block;
     if (options.m_strLicenceFile) {
-        block = ReadSmallFile(*options.m_strLicenceFile, "licence file");
+        block = ReadSmallFile(*options.m_strLicenceFile, "licence file", kMaxLicenceSize);
         if (block.find('\0') != std::string::npos) {
             throw CPackError("the licence file '" + *options.m_strLicenceFile +
                              "' holds a NUL byte; the stub would show only the text before it");
@@ -96,7 +103,7 @@ void Pack(CPackOptions& options) {
     const bool passwordProtected = TakeArchiveKey(options, key);
 
     const std::string stubPath = options.m_strStub ? *options.m_strStub : DefaultStubPath();
-    const CMappedFile stub(stubPath, CMappedFile::EAccess::ReadOnly);
+    const CMappedFile stub(stubPath, "stub", CMappedFile::EAccess::ReadOnly);
     // A stub that is itself a packed archive gives only its program part.
     const std::span<const std::uint8_t> stubProgram =
         stub.GetBytes().first(CResourceContainer(stub.GetBytes()).GetStubSize());
@@ -104,12 +111,15 @@ void Pack(CPackOptions& options) {
     const std::string licence = BuildLicenceBlock(options);
     std::vector<std::string> rawContents;
     for (const auto& [name, file] : options.m_rawBlocks) {
-        rawContents.push_back(ReadSmallFile(file, "block file"));
+        rawContents.push_back(ReadSmallFile(file, "block file", kMaxRawBlockSize));
     }
 
     struct stat sourceInfo {};
     if (stat(options.m_strSource.c_str(), &sourceInfo) != 0) {
         throw CPackError(SystemErrorText("cannot read the source '" + options.m_strSource + "'", errno));
+    }
+    if (!S_ISDIR(sourceInfo.st_mode) && !S_ISREG(sourceInfo.st_mode)) {
+        throw CPackError("the source '" + options.m_strSource + "' is neither a folder nor a regular file");
     }
 
     // Created first, so that an unwritable output fails before the zipping.
@@ -122,7 +132,7 @@ void Pack(CPackOptions& options) {
                   {options.m_strOutput, output.GetTemporaryPath(), zipFile->GetPath()});
         payloadPath = zipFile->GetPath();
     }
-    CMappedFile payloadFile(payloadPath, passwordProtected ? CMappedFile::EAccess::CopyOnWrite : CMappedFile::EAccess::ReadOnly);
+    CMappedFile payloadFile(payloadPath, "source", passwordProtected ? CMappedFile::EAccess::CopyOnWrite : CMappedFile::EAccess::ReadOnly);
     // A ZIP file from elsewhere is read through entry by entry as the stub
     // will; a zipped folder's data is our own, its names and links are not.
     const std::int64_t uncompressedSize =

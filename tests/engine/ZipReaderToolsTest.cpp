@@ -22,6 +22,8 @@ struct CToolCase {
     const char* m_szName;
     // Shell command that writes archive %OUT% from the tree in %SRC%.
     const char* m_szCommand;
+    // False for a tool that cannot store the tree's symbolic link.
+    bool m_bStoresLinks = true;
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -86,7 +88,7 @@ std::string ReadLink(const fs::path& path) { return fs::read_symlink(path).strin
 
 // Every entry must match the file that unzip made for it, and every file
 // that unzip made must be an entry.
-void ExpectSameAsUnzip(const fs::path& archive, const fs::path& reference) {
+void ExpectSameAsUnzip(const fs::path& archive, const fs::path& reference, bool bExpectLink) {
     RunShell("umask 022 && LC_ALL=C.UTF-8 unzip -q -o " + Quote(archive) + " -d " + Quote(reference));
     const auto bytes = ReadBytes(archive);
     CZipReader reader;
@@ -124,7 +126,9 @@ void ExpectSameAsUnzip(const fs::path& archive, const fs::path& reference) {
             EXPECT_TRUE(names.count(item.path().lexically_relative(reference).string()) == 1) << item.path();
         }
     }
-    EXPECT_TRUE(names.count("link") == 1 && fs::is_symlink(reference / "link")) << "symbolic link lost";
+    if (bExpectLink) {
+        EXPECT_TRUE(names.count("link") == 1 && fs::is_symlink(reference / "link")) << "symbolic link lost";
+    }
     EXPECT_EQ(names.count("grüße €.txt"), 1u) << "non-ASCII name misread";
 }
 
@@ -150,14 +154,15 @@ TEST_P(ZipReaderToolArchiveTest, ReadsLikeUnzipFileByFile) {
     CTempDir work;
     const fs::path archive = work.Path() / "archive.zip";
     RunShell(Expand(tool.m_szCommand, Source(), archive));
-    ExpectSameAsUnzip(archive, work.Path() / "unzipped");
+    ExpectSameAsUnzip(archive, work.Path() / "unzipped", tool.m_bStoresLinks);
 }
 
 const CToolCase kTools[] = {
     // Non-ASCII names stored in UTF-8 without the UTF-8 flag.
     {"InfoZip", "cd %SRC% && zip -q -r -y %OUT% ."},
-    // Written to a pipe: data descriptors, ZIP64 local records.
-    {"InfoZipStreamed", "cd %SRC% && zip -q -r -y - . | cat > %OUT%"},
+    // Written to a pipe: data descriptors, ZIP64 local records. Info-ZIP
+    // refuses to store a link (method 0) into a pipe, so the link stays out.
+    {"InfoZipStreamed", "cd %SRC% && zip -q -r - . -x link | cat > %OUT%", false},
     {"PythonStored", "%PYTHONTOOL% zipfile %SRC% $(dirname %OUT%) && "
                      "mv $(dirname %OUT%)/stored.zip %OUT%"},
     {"PythonDeflated", "%PYTHONTOOL% zipfile %SRC% $(dirname %OUT%) && "

@@ -49,12 +49,67 @@ const std::vector<CErrorCase>& ErrorCases() {
         {"UnreadableLicence", {"--licence", "@nowhere", "-o", "@out/a.run", "@source"}, 1,
          "cannot read the licence file"},
         {"LicenceWithNul", {"--licence", "@nul-licence", "-o", "@out/a.run", "@source"}, 1, "NUL byte"},
-        {"MissingStub", {"--stub", "@nowhere", "-o", "@out/a.run", "@source"}, 1, "cannot open"},
+        {"MissingStub", {"--stub", "@nowhere", "-o", "@out/a.run", "@source"}, 1, "cannot read the stub"},
         {"SourceFileIsNotAZip", {"-o", "@out/a.run", "@password"}, 1, "is not a ZIP file"},
         {"SourceWithAPipe", {"-o", "@out/a.run", "@with-pipe"}, 1, "not a file, a folder or a symbolic link"},
         {"OutputFolderMissing", {"-o", "@out/missing/a.run", "@source"}, 1, "cannot create a file in"},
         {"OutputFolderIsAFile", {"-o", "@password/a.run", "@source"}, 1, "cannot create a file in"},
         {"OutputIsAFolder", {"-o", "@out/taken", "@source"}, 1, "cannot create"},
+
+        // Passwords whose key is the empty password's key.
+        {"CyrillicPassword", {"--password", "пароль", "-o", "@out/a.run", "@source"}, 2, "same as the empty password"},
+        {"GreekPasswordFromFile", {"--password-file", "@greek-password", "-o", "@out/a.run", "@source"}, 2,
+         "same as the empty password"},
+        {"FirstAlphabetLetterOnly", {"--password", "vvvv", "-o", "@out/a.run", "@source"}, 2,
+         "same as the empty password"},
+        {"TabsAndHyphensAroundV", {"--password", "v\tv-v\t-ß", "-o", "@out/a.run", "@source"}, 2,
+         "same as the empty password"},
+
+        // --deploy-licence names a file inside the target directory.
+        {"DeployLicenceEmpty", {"--licence", "@licence", "--deploy-licence=", "-o", "@out/a.run", "@source"}, 2,
+         "not empty"},
+        {"DeployLicenceDot", {"--licence", "@licence", "--deploy-licence", ".", "-o", "@out/a.run", "@source"}, 2,
+         "'.' or '..'"},
+        {"DeployLicenceFolder", {"--licence", "@licence", "--deploy-licence", "docs/", "-o", "@out/a.run", "@source"},
+         2, "separator at the end"},
+        {"DeployLicenceBackslashFolder",
+         {"--licence", "@licence", "--deploy-licence", "docs\\", "-o", "@out/a.run", "@source"}, 2,
+         "separator at the end"},
+        {"DeployLicenceClimbs",
+         {"--licence", "@licence", "--deploy-licence", "../l.txt", "-o", "@out/a.run", "@source"}, 2, "'..'"},
+        {"DeployLicenceClimbsInside",
+         {"--licence", "@licence", "--deploy-licence", "a\\..\\..\\l.txt", "-o", "@out/a.run", "@source"}, 2,
+         "'..'"},
+        {"DeployLicenceDoubleSeparator",
+         {"--licence", "@licence", "--deploy-licence", "a//l.txt", "-o", "@out/a.run", "@source"}, 2, "empty"},
+        {"DeployLicenceAbsolute",
+         {"--licence", "@licence", "--deploy-licence", "/etc/l.txt", "-o", "@out/a.run", "@source"}, 2,
+         "relative to the target directory"},
+        {"DeployLicenceRootedBackslash",
+         {"--licence", "@licence", "--deploy-licence", "\\l.txt", "-o", "@out/a.run", "@source"}, 2,
+         "relative to the target directory"},
+        {"DeployLicenceDrive", {"--licence", "@licence", "--deploy-licence", "C:l.txt", "-o", "@out/a.run", "@source"},
+         2, "relative to the target directory"},
+
+        // Only regular files are read (standard input aside), and small ones
+        // only where the content is held whole.
+        {"FifoSource", {"-o", "@out/a.run", "@fifo"}, 1, "is neither a folder nor a regular file"},
+        {"DeviceSource", {"-o", "@out/a.run", "/dev/zero"}, 1, "is neither a folder nor a regular file"},
+        {"FifoPasswordFile", {"--password-file", "@fifo", "-o", "@out/a.run", "@source"}, 1,
+         "password file '@fifo' is not a regular file"},
+        {"DevZeroPasswordFile", {"--password-file", "/dev/zero", "-o", "@out/a.run", "@source"}, 1,
+         "password file '/dev/zero' is not a regular file"},
+        {"EndlessPasswordLine", {"--password-file", "@long-line", "-o", "@out/a.run", "@source"}, 1,
+         "longer than 1 KiB"},
+        {"FifoLicence", {"--licence", "@fifo", "-o", "@out/a.run", "@source"}, 1,
+         "licence file '@fifo' is not a regular file"},
+        {"DevZeroLicence", {"--licence", "/dev/zero", "-o", "@out/a.run", "@source"}, 1,
+         "licence file '/dev/zero' is not a regular file"},
+        {"HugeLicence", {"--licence", "@huge", "-o", "@out/a.run", "@source"}, 1, "larger than 1 MiB"},
+        {"DevZeroStub", {"--stub", "/dev/zero", "-o", "@out/a.run", "@source"}, 1,
+         "stub '/dev/zero' is not a regular file"},
+        {"FifoStub", {"--stub", "@fifo", "-o", "@out/a.run", "@source"}, 1, "stub '@fifo' is not a regular file"},
+        {"FifoBlockFile", {"--raw", "X=@fifo", "-o", "@out/a.run", "@source"}, 1, "is not a regular file"},
     };
     return cases;
 }
@@ -72,6 +127,11 @@ protected:
         WriteFile(in / "password", "secret\n");
         WriteFile(in / "blank", "  \t\n");
         WriteFile(in / "nul-licence", std::string("text\0more", 9));
+        WriteFile(in / "licence", "Licence text\n");
+        WriteFile(in / "greek-password", "κωδικός\n");
+        WriteFile(in / "long-line", std::string(4000, 'x'));
+        WriteFile(in / "huge", std::string((std::size_t{1} << 20) + 1, 'x'));
+        ASSERT_EQ(mkfifo((in / "fifo").c_str(), 0644), 0);
         fs::create_directory(in / "out");
         fs::create_directory(in / "out" / "taken");
     }
@@ -83,9 +143,19 @@ protected:
             arguments = {"--stub", m_inputs / "stub"};
         }
         for (const std::string& argument : given) {
-            arguments.push_back(argument.starts_with('@') ? m_inputs / argument.substr(1) : argument);
+            arguments.push_back(Expand(argument));
         }
         return arguments;
+    }
+
+    // "@x" as the path of the input x, wherever it stands in the text.
+    std::string Expand(std::string text) const {
+        const std::size_t at = text.find('@');
+        if (at == std::string::npos) {
+            return text;
+        }
+        const std::size_t end = std::min(text.find_first_of("'=", at), text.size());
+        return text.substr(0, at) + (m_inputs / text.substr(at + 1, end - at - 1)) + text.substr(end);
     }
 
     CScratchFolder m_inputs;
@@ -94,7 +164,7 @@ protected:
 TEST_P(PackErrorTest, FailsWithItsStatusAndMessageAndLeavesNothingBehind) {
     const CRunResult result = RunSfxpack(Arguments());
     EXPECT_EQ(result.m_nExitStatus, GetParam().m_nExitStatus) << result.m_strStderr;
-    EXPECT_NE(result.m_strStderr.find(GetParam().m_szMessage), std::string::npos) << result.m_strStderr;
+    EXPECT_NE(result.m_strStderr.find(Expand(GetParam().m_szMessage)), std::string::npos) << result.m_strStderr;
     EXPECT_TRUE(result.m_strStderr.starts_with("sfxpack: ")) << result.m_strStderr;
     EXPECT_EQ(ListFolder(m_inputs.Path() / "out"), std::vector<std::string>{"taken"});
     EXPECT_TRUE(fs::is_empty(m_inputs.Path() / "out" / "taken"));

@@ -132,4 +132,32 @@ TEST_F(PackPasswordTest, SamePasswordGivesADifferentTestBlockEachTime) {
     EXPECT_TRUE(ProjectOf(second).VerifyPassword(kPassword));
 }
 
+TEST_F(PackPasswordTest, WarnsWhenFewerThanEightCharactersReachTheKey) {
+    struct CCase {
+        const char* m_szPassword;
+        bool m_bWarns;
+    };
+    const CCase cases[] = {
+        {kPassword, false},
+        {"abc123", true},                              // six characters
+        {"  Ab3-x  ", true},                           // blanks around are trimmed, the hyphen only separates
+        {"пароль12", true},                            // only the two digits count
+        {"abcd efg", false},                           // the space counts: it has a code of its own
+        {"a\tb\tc\td\te\tf\tg", true},                 // seven letters; a tab counts as 'v', not at all
+        {"------ab------cd------ef------gh", false},   // eight letters, four words
+        {"abcdefghijklmnopqrstuvwxyz", false},
+        {"abcdef-ghijkl-mnopqr-stuvwx-yz", false},
+        {"abcdef-ghijkl-mnopqr-st-uvwxyz", false},
+        {"a-b-c-d-efghijkl", true},                    // four words of one letter: the rest is ignored
+    };
+    for (const CCase& testCase : cases) {
+        SCOPED_TRACE(testCase.m_szPassword);
+        const CRunResult result = Pack({"--password-file", "-"}, m_source, std::string(testCase.m_szPassword) + "\n");
+        ASSERT_EQ(result.m_nExitStatus, 0) << result.m_strStderr;
+        EXPECT_EQ(result.m_strStderr.find("characters of the password count") != std::string::npos, testCase.m_bWarns)
+            << result.m_strStderr;
+        EXPECT_TRUE(ProjectOf(CPackedArchive(m_output)).VerifyPassword(testCase.m_szPassword));
+    }
+}
+
 }  // namespace

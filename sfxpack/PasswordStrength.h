@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+// How many characters of a password reach the archive key and tell it apart
+// from other passwords. A character counts when
+//   - it is a letter or digit of the key alphabet, or a character of the
+//     substitution table (space and ASCII punctuation but the hyphen), and
+//   - it falls within the four chunks of six that make the key (at most the
+//     first 24 characters of the substituted text count at all).
+// Hyphens only separate, white space around the password is trimmed, and
+// every other byte (a tab, any byte of a non-ASCII character) counts as the
+// alphabet's first letter, so none of them counts here.
+[[nodiscard]] std::size_t CountKeyCharacters(std::string_view password);
+
+// The number of counting characters below which sfxpack warns.
+inline constexpr std::size_t kRecommendedKeyCharacters = 8;
