@@ -3,11 +3,12 @@
 #include "content_type.hpp"
 #include "http_header.hpp"
 #include "image_writer.hpp"
-#include "stream_copy.hpp"
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -50,18 +51,6 @@ bool is_skipped(const CListLine& line)
            line.m_szName[0] == '\0';
 }
 
-// A directory opens like a file but fails its first read.
-bool is_readable(const char* pszName)
-{
-    std::FILE* file = std::fopen(pszName, "rb");
-    if (file == nullptr)
-        return false;
-    std::fgetc(file);
-    const bool bReadable = std::ferror(file) == 0;
-    std::fclose(file);
-    return bReadable;
-}
-
 // Every number of the image is 32 bits wide, the image size included: the
 // responses together may take what the largest header, filename header and
 // file table leave.
@@ -81,63 +70,61 @@ enum class EFileOutcome
     Stop,
 };
 
-// Writes the response file of one listed name and, if the listed file could
-// be read whole, counts it in the table.
-EFileOutcome add_listed_file(const char* pszName, unsigned long nLine, CFileTable& table, std::FILE* console)
+// Opens one listed file and, if it is a regular file that fits the image,
+// records it. Nothing is written yet.
+EFileOutcome add_listed_file(const char* pszName, unsigned long nLine, CFileTable& table, CListedFiles& files,
+                             std::FILE* console)
 {
-    std::array<char, kResponseNameSize> szResponseName{};
-    // Names are at most kMaxNameLength long, so the response-file name fits.
-    make_response_file_name(pszName, szResponseName.data(), szResponseName.size());
-
-    std::FILE* response = std::fopen(szResponseName.data(), "wb");
-    if (response == nullptr)
+    CFile file;
+    if (!file.open_regular(pszName))
     {
-        std::fprintf(console, "Cannot open output file: %s\n", szResponseName.data());
+        // What opens but is no regular file (a directory, FIFO or device)
+        // is refused as unreadable, not as a file that is missing.
+        const bool bOpens = file.error() == EISDIR || file.error() == kErrorNotRegular;
+        std::fprintf(console, bOpens ? "\nCannot read file: %s: %s\n" : "\nCannot open file: %s: %s\n", pszName,
+                     file_error_text(file.error()));
+        return EFileOutcome::Unreadable;
+    }
+    if (table.m_nCount == kMaxFiles)
+    {
+        report_too_many_files(nLine, console);
         return EFileOutcome::Stop;
     }
 
-    std::array<char, 4> achTypeCode{};
-    const std::size_t nHeader = write_http_header(response, pszName, achTypeCode);
-    std::fprintf(console, "\nheader size = %d", static_cast<int>(nHeader));
-
-    EFileOutcome outcome = EFileOutcome::Unreadable;
-    if (std::FILE* file = std::fopen(pszName, "rb"))
+    CFileRecord record;
+    std::memcpy(record.m_szName.data(), pszName, std::strlen(pszName));
+    // Names are at most kMaxNameLength long, so the response-file name fits.
+    make_response_file_name(pszName, record.m_szResponseName.data(), record.m_szResponseName.size());
+    record.m_nLine = nLine;
+    record.m_nBodySize = file.size();
+    CHttpHeader header;
+    make_http_header(pszName, file.size(), header);
+    record.m_achTypeCode = header.m_achTypeCode;
+    // Refused before a byte is copied, so a huge file costs no time or disk.
+    if (table.m_nTotal + header.m_nLength + file.size() > kMaxResponsesTotal)
     {
-        std::fprintf(console, "\nreading file: %s ", pszName);
-        const std::uint64_t nCopied = copy_stream(file, response);
-        const std::uint64_t nLength = nHeader + nCopied;
-        // A name that opens but cannot be read (a directory, an I/O error)
-        // would leave a response that does not hold the file.
-        if (std::ferror(file))
-            std::fprintf(console, "\nCannot read file: %s\n", pszName);
-        else if (table.m_nTotal + nLength > kMaxResponsesTotal)
-        {
-            std::fprintf(console, "\nFile too large for the image: %s\n", pszName);
-            outcome = EFileOutcome::Stop;
-        }
-        else
-        {
-            std::fprintf(console, "file size = %llu", static_cast<unsigned long long>(nCopied));
-            if (table.add(pszName, szResponseName.data(), static_cast<std::uint32_t>(nLength), achTypeCode))
-                outcome = EFileOutcome::Counted;
-            else
-            {
-                // It became readable after the table was found full.
-                report_too_many_files(nLine, console);
-                outcome = EFileOutcome::Stop;
-            }
-        }
-        std::fclose(file);
+        std::fprintf(console, "\nFile too large for the image: %s\n", pszName);
+        return EFileOutcome::Stop;
     }
-    else
-        std::fprintf(console, "\nCannot open file: %s\n", pszName);
+    record.m_nLength = static_cast<std::uint32_t>(header.m_nLength + file.size());
+    table.add(record);
+    files[table.m_nCount - 1] = std::move(file);
+    return EFileOutcome::Counted;
+}
 
-    std::fclose(response);
-    return outcome;
+// The image must not be written over a file it is made of.
+bool is_image(const char* pszName, unsigned long nLine, const CFileIdentity& image, std::FILE* console)
+{
+    if (!same_file(identify_file(pszName), image))
+        return false;
+    std::fprintf(console, "\nImage file %s is the listed file %s (line %lu); nothing was written\n", image.m_pszPath,
+                 pszName, nLine);
+    return true;
 }
 } // namespace
 
-EListOutcome read_file_list(std::FILE* list, CFileTable& table, std::FILE* console)
+EListOutcome read_file_list(std::FILE* list, const CFileIdentity& image, CFileTable& table, CListedFiles& files,
+                            std::FILE* console)
 {
     table.clear();
     EListOutcome outcome = EListOutcome::AllRead;
@@ -148,18 +135,21 @@ EListOutcome read_file_list(std::FILE* list, CFileTable& table, std::FILE* conso
         ++nLine;
         if (is_skipped(line))
             continue;
+        // A name too long for the table is no file the image could be.
+        if (line.m_nNameLength <= kMaxNameLength && is_image(line.m_szName.data(), nLine, image, console))
+            return EListOutcome::Refused;
+        // Behind a line that stops the run the names are only compared with
+        // the image, which the stopped run empties.
+        if (outcome == EListOutcome::Stopped)
+            continue;
         if (line.m_nNameLength > kMaxNameLength)
         {
             std::fprintf(console, "\nFilename too long in line %lu of input file: more than %zu characters\n", nLine,
                          kMaxNameLength);
-            return EListOutcome::Stopped;
+            outcome = EListOutcome::Stopped;
+            continue;
         }
-        if (table.m_nCount == kMaxFiles && is_readable(line.m_szName.data()))
-        {
-            report_too_many_files(nLine, console);
-            return EListOutcome::Stopped;
-        }
-        switch (add_listed_file(line.m_szName.data(), nLine, table, console))
+        switch (add_listed_file(line.m_szName.data(), nLine, table, files, console))
         {
         case EFileOutcome::Counted:
             break;
@@ -167,7 +157,8 @@ EListOutcome read_file_list(std::FILE* list, CFileTable& table, std::FILE* conso
             outcome = EListOutcome::SomeUnreadable;
             break;
         case EFileOutcome::Stop:
-            return EListOutcome::Stopped;
+            outcome = EListOutcome::Stopped;
+            break;
         }
     }
     if (std::ferror(list))

@@ -11,23 +11,22 @@ void CFileTable::clear()
     m_nNamesLength = 0;
 }
 
-bool CFileTable::add(const char* pszName, const char* pszResponseName, std::uint32_t nLength,
-                     const std::array<char, 4>& achTypeCode)
+bool CFileTable::add(const CFileRecord& record)
 {
     if (m_nCount == kMaxFiles)
         return false;
-    CFileRecord& record = m_records[m_nCount];
-    std::strncpy(record.m_szResponseName.data(), pszResponseName, record.m_szResponseName.size() - 1);
-    record.m_nLength = nLength;
-    record.m_achTypeCode = achTypeCode;
+    CFileRecord& added = m_records[m_nCount];
+    added = record;
+    added.m_szName.back() = '\0';
+    added.m_szResponseName.back() = '\0';
 
     // The leading zero byte sits at offset 0; each name goes behind the zero
     // byte that ends the one before.
-    const std::size_t nName = std::strlen(pszName);
-    std::memcpy(m_abNames.data() + m_nNamesLength + 1, pszName, nName);
+    const std::size_t nName = std::strlen(added.m_szName.data());
+    std::memcpy(m_abNames.data() + m_nNamesLength + 1, added.m_szName.data(), nName);
     m_nNamesLength += nName + 1;
 
-    m_nTotal += nLength;
+    m_nTotal += record.m_nLength;
     ++m_nCount;
     return true;
 }

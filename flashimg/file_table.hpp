@@ -15,7 +15,10 @@ inline constexpr std::size_t kFilenameHeaderSize = 16320;
 
 struct CFileRecord
 {
+    std::array<char, kMaxNameLength + 1> m_szName{};
     std::array<char, kResponseNameSize> m_szResponseName{};
+    unsigned long m_nLine = 0;            // where the list names the file
+    std::uint64_t m_nBodySize = 0;        // the listed file's size when it was opened
     std::uint32_t m_nLength = 0;          // header plus file bytes
     std::array<char, 4> m_achTypeCode{};
 };
@@ -31,9 +34,8 @@ struct CFileTable
     std::size_t m_nNamesLength = 0;
 
     void clear();
-    // Counts a file whose response file is complete; false, with nothing
-    // changed, when the table is full. The caller keeps the name within
-    // kMaxNameLength.
-    bool add(const char* pszName, const char* pszResponseName, std::uint32_t nLength,
-             const std::array<char, 4>& achTypeCode);
+    // Counts a file (its name, response-file name and length taken from
+    // record); false, with nothing changed, when the table is full. The
+    // caller keeps the name within kMaxNameLength.
+    bool add(const CFileRecord& record);
 };

@@ -1,12 +1,19 @@
 #include "flashimg_run.hpp"
 
+#include "file_access.hpp"
 #include "file_list.hpp"
 #include "image_writer.hpp"
+#include "output_conflicts.hpp"
+#include "response_file.hpp"
+
+#include <cerrno>
+#include <cstring>
 
 namespace
 {
 // Static, like every table of a run: nothing is allocated while it runs.
 CFileTable g_fileTable;
+CListedFiles g_listedFiles;
 
 void print_usage(std::FILE* console)
 {
@@ -17,11 +24,50 @@ void print_usage(std::FILE* console)
     std::fprintf(console, "Where output filename = generated filename\n");
 }
 
-// Re-creates the image file empty (after its stream was closed).
-void empty_image(const char* pszImageName)
+void close_listed_files()
 {
-    if (std::FILE* image = std::fopen(pszImageName, "wb"))
-        std::fclose(image);
+    for (CFile& file : g_listedFiles)
+        file.close();
+}
+
+// Everything that can be checked before a byte is written: the list, the
+// listed files, and whether any output would land on an input or on another
+// output. Only a Stopped run goes on to empty the image.
+EListOutcome check_run(const char* pszListName, const CFileIdentity& image, std::FILE* console)
+{
+    if (same_file(identify_file(pszListName), image))
+    {
+        std::fprintf(console, "\nImage file %s is the input file %s; nothing was written\n", image.m_pszPath,
+                     pszListName);
+        return EListOutcome::Refused;
+    }
+    std::FILE* list = std::fopen(pszListName, "rb");
+    if (list == nullptr)
+    {
+        std::fprintf(console, "Cannot open input file: %s: %s\n", pszListName, std::strerror(errno));
+        return EListOutcome::Refused;
+    }
+    EListOutcome outcome = read_file_list(list, image, g_fileTable, g_listedFiles, console);
+    std::fclose(list);
+    if ((outcome == EListOutcome::AllRead || outcome == EListOutcome::SomeUnreadable) &&
+        !check_output_conflicts(g_fileTable, image, console))
+        outcome = EListOutcome::Refused;
+    return outcome;
+}
+
+// Writes the response files and the image; false when the image must not
+// stay as it is.
+bool write_outputs(CFile& image, const char* pszImageName, std::FILE* console)
+{
+    if (!write_response_files(g_fileTable, g_listedFiles, console) ||
+        !write_image(g_fileTable, image, pszImageName, console))
+        return false;
+    if (!image.close())
+    {
+        std::fprintf(console, "\nCannot write output file: %s: %s\n", pszImageName, file_error_text(image.error()));
+        return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -37,37 +83,35 @@ int run_flashimg(int argc, const char* const argv[], std::FILE* console)
     const char* pszListName = argv[1];
     const char* pszImageName = argv[2];
 
-    std::FILE* list = std::fopen(pszListName, "rb");
-    if (list == nullptr)
+    const CFileIdentity imageIdentity = identify_file(pszImageName);
+    const EListOutcome listed = check_run(pszListName, imageIdentity, console);
+    if (listed == EListOutcome::Refused)
     {
-        std::fprintf(console, "Cannot open input file: %s\n", pszListName);
-        return kExitFailure;
-    }
-    std::FILE* image = std::fopen(pszImageName, "wb");
-    if (image == nullptr)
-    {
-        std::fprintf(console, "Cannot open output file: %s\n", pszImageName);
-        std::fclose(list);
+        close_listed_files();
         return kExitFailure;
     }
 
-    const EListOutcome listed = read_file_list(list, g_fileTable, console);
-    bool bImageWritten = false;
-    bool bImageBroken = false;
-    if (listed != EListOutcome::Stopped)
+    // From here on the image is created, and emptied again whenever the run
+    // cannot complete it, so no image that contradicts itself stays behind.
+    CFile image;
+    if (!image.open_output(pszImageName))
     {
-        bImageWritten = write_image(g_fileTable, image, pszImageName, console);
-        bImageBroken = !bImageWritten;
+        std::fprintf(console, "Cannot open output file: %s: %s\n", pszImageName, file_error_text(image.error()));
+        close_listed_files();
+        return kExitFailure;
     }
-    std::fclose(list);
-    if (std::fclose(image) != 0 && bImageWritten)
+    if (listed == EListOutcome::Stopped)
     {
-        std::fprintf(console, "\nCannot write output file: %s\n", pszImageName);
-        bImageWritten = false;
-        bImageBroken = true;
+        close_listed_files();
+        return kExitFailure;
     }
-    if (bImageBroken)
-        empty_image(pszImageName);
-
-    return bImageWritten && listed == EListOutcome::AllRead ? kExitSuccess : kExitFailure;
+    if (!write_outputs(image, pszImageName, console))
+    {
+        close_listed_files();
+        image.close();
+        CFile emptied;
+        emptied.open_output(pszImageName);
+        return kExitFailure;
+    }
+    return listed == EListOutcome::AllRead ? kExitSuccess : kExitFailure;
 }

@@ -3,13 +3,19 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdio>
+#include <cstdint>
 
 inline constexpr std::size_t kHttpHeaderBufferSize = 1024;
 
-// Composes the header for the listed file pszName (status line, fixed lines,
-// Content-type from its extension, Content-length from its size on disk),
-// writes it to stream in one write and returns its length in bytes. The
-// file's type code goes to achTypeCode. If the file cannot be opened the
-// header ends with "Content-length: ". No file is left open.
-std::size_t write_http_header(std::FILE* stream, const char* pszName, std::array<char, 4>& achTypeCode);
+struct CHttpHeader
+{
+    std::array<char, kHttpHeaderBufferSize> m_achBytes{};
+    std::size_t m_nLength = 0;
+    std::array<char, 4> m_achTypeCode{}; // the listed file's type code in the image
+};
+
+// Composes the header for the listed file pszName whose body has nBodySize
+// bytes: status line, fixed lines, Content-type from its extension and
+// Content-length nBodySize. The caller passes the number of bytes that the
+// response actually holds, so the header never contradicts its body.
+void make_http_header(const char* pszName, std::uint64_t nBodySize, CHttpHeader& header);

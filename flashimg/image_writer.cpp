@@ -1,6 +1,6 @@
 #include "image_writer.hpp"
 
-#include "stream_copy.hpp"
+#include "file_copy.hpp"
 
 #include <array>
 #include <cstring>
@@ -20,45 +20,46 @@ void put_big_endian(unsigned char* pbOut, std::uint32_t nValue)
 
 namespace
 {
-bool write_all(std::FILE* image, const unsigned char* pbData, std::size_t nSize)
+bool report_write_failure(const char* pszImageName, const CFile& image, std::FILE* console)
 {
-    return std::fwrite(pbData, 1, nSize, image) == nSize;
-}
-
-bool report_write_failure(const char* pszImageName, std::FILE* console)
-{
-    std::fprintf(console, "\nCannot write output file: %s\n", pszImageName);
+    std::fprintf(console, "\nCannot write output file: %s: %s\n", pszImageName, file_error_text(image.error()));
     return false;
 }
 
 // Appends one response file whole; its length must still be the recorded
 // one, since the file table already states it.
-bool copy_response(const CFileRecord& record, std::FILE* image, const char* pszImageName, std::FILE* console)
+bool copy_response(const CFileRecord& record, CFile& image, const char* pszImageName, std::FILE* console)
 {
-    std::FILE* response = std::fopen(record.m_szResponseName.data(), "rb");
-    if (response == nullptr)
+    const char* pszResponseName = record.m_szResponseName.data();
+    CFile response;
+    if (!response.open_regular(pszResponseName))
     {
-        std::fprintf(console, "\nCannot reopen file: %s\n", record.m_szResponseName.data());
+        std::fprintf(console, "\nCannot reopen file: %s: %s\n", pszResponseName, file_error_text(response.error()));
         return false;
     }
-    std::fprintf(console, "\ncopying file: %s to output", record.m_szResponseName.data());
-    const std::uint64_t nCopied = copy_stream(response, image);
-    const bool bReadFailed = std::ferror(response) != 0;
-    std::fclose(response);
-
-    if (std::ferror(image))
-        return report_write_failure(pszImageName, console);
-    if (bReadFailed || nCopied != record.m_nLength)
+    std::fprintf(console, "\ncopying file: %s to output", pszResponseName);
+    const CCopyResult copied = copy_file_data(response, image, record.m_nLength);
+    switch (copied.m_outcome)
     {
-        std::fprintf(console, "\nFile %s changed: %llu bytes copied, %u expected\n", record.m_szResponseName.data(),
-                     static_cast<unsigned long long>(nCopied), static_cast<unsigned>(record.m_nLength));
+    case ECopyOutcome::Copied:
+        return true;
+    case ECopyOutcome::Shorter:
+    case ECopyOutcome::Longer:
+        std::fprintf(console, "\nFile %s changed: %s %llu bytes, %u expected\n", pszResponseName,
+                     copied.m_outcome == ECopyOutcome::Longer ? "more than" : "only",
+                     static_cast<unsigned long long>(copied.m_nCopied), static_cast<unsigned>(record.m_nLength));
         return false;
+    case ECopyOutcome::ReadFailed:
+        std::fprintf(console, "\nCannot read file: %s: %s\n", pszResponseName, file_error_text(response.error()));
+        return false;
+    case ECopyOutcome::WriteFailed:
+        break;
     }
-    return true;
+    return report_write_failure(pszImageName, image, console);
 }
 } // namespace
 
-bool write_image(const CFileTable& table, std::FILE* image, const char* pszImageName, std::FILE* console)
+bool write_image(const CFileTable& table, CFile& image, const char* pszImageName, std::FILE* console)
 {
     const std::uint32_t nCount = table.m_nCount;
     if (nCount == 0)
@@ -91,17 +92,14 @@ bool write_image(const CFileTable& table, std::FILE* image, const char* pszImage
         nOffset += record.m_nLength;
     }
 
-    if (!write_all(image, abHeader.data(), abHeader.size()) || !write_all(image, table.m_abNames.data(), nNamesSize) ||
-        !write_all(image, abEntries.data(), nCount * kFileEntrySize))
-        return report_write_failure(pszImageName, console);
+    if (!image.write_all(abHeader.data(), abHeader.size()) || !image.write_all(table.m_abNames.data(), nNamesSize) ||
+        !image.write_all(abEntries.data(), nCount * kFileEntrySize))
+        return report_write_failure(pszImageName, image, console);
 
     for (std::size_t i = 0; i < nCount; ++i)
     {
         if (!copy_response(table.m_records[i], image, pszImageName, console))
             return false;
     }
-    // Buffered bytes may still fail to reach the disk.
-    if (std::fflush(image) != 0)
-        return report_write_failure(pszImageName, console);
     return true;
 }

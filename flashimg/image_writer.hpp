@@ -8,6 +8,7 @@
 //   16+L        n entries: response offset, response length, type code
 //   16+L+12n    the responses, back to back
 
+#include "file_access.hpp"
 #include "file_table.hpp"
 
 #include <cstdint>
@@ -24,6 +25,6 @@ void put_big_endian(unsigned char* pbOut, std::uint32_t nValue);
 
 // Writes the image of table to image and copies every response file into it.
 // Returns false after printing the reason when there is no file, a response
-// file cannot be reopened or no longer has its recorded length, or a write
-// fails; the image then does not match its header and must be discarded.
-bool write_image(const CFileTable& table, std::FILE* image, const char* pszImageName, std::FILE* console);
+// file cannot be reopened or no longer has its recorded length, or a read or
+// write fails; the image then does not match its header and must be discarded.
+bool write_image(const CFileTable& table, CFile& image, const char* pszImageName, std::FILE* console);

@@ -1,28 +1,11 @@
 #include "EntryRules.h"
 
-#include <algorithm>
-
 #include "ExtractionPaths.h"
 #include "ZipFormat.h"
 
 namespace {
 
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-// Whether the path names anything but the directory it starts from: a
-// segment other than "" and ".".
-bool HasNamedSegment(std::string_view path) {
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        const std::size_t end = std::min(path.find('/', start), path.size());
-        const std::string_view segment = path.substr(start, end - start);
-        if (!segment.empty() && segment != ".") {
-            return true;
-        }
-        start = end + 1;
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -47,7 +30,7 @@ EEntryFault CheckEntryName(std::string_view name, bool directory) {
     if (HasDotDotSegment(path)) {
         return EEntryFault::DotDotSegment;
     }
-    if (!directory && !HasNamedSegment(path)) {
+    if (!directory && CountNamedSegments(path) == 0) {
         return EEntryFault::NoName;
     }
     if (drivePrefix) {

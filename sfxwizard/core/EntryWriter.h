@@ -1,27 +1,34 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
+#include "TargetDirectory.h"
 #include "ZipReader.h"
 
-// Writing one entry to disk, through the platform's file system. Failures
-// throw CExtractionError (file errors) or CZipException (entry data); a
-// partly written file stays where it is.
+// Writing one entry below the target directory. Paths are relative to it;
+// their folders must exist. Failures throw CExtractionError (file errors) or
+// CZipException (entry data).
 
-// Whether a folder on the way from the target directory to `relative`
-// (excluding the last segment) is a symbolic link: nothing may be created
-// or written through one, wherever it leads.
-[[nodiscard]] bool HasLinkedParent(const std::string& targetDir, const std::string& relative);
+// Called after every chunk of a file's data is written, with its size; may
+// throw to stop the entry.
+using WriteProgress = std::function<void(std::size_t bytes)>;
 
-// Creates or truncates the file at `path` (never through a link there),
-// streams the entry's checked data into it, then sets its permission bits
-// and last-write time from `info` (a failure to set them is ignored).
+// Creates the file at `relative` (nothing may be there), streams the
+// entry's checked data into it, then sets its permission bits and
+// last-write time from `info` (a failure to set them is ignored). When the
+// data fails (CRC, inflate, a write) or `progress` throws, the partly
+// written file is removed before the exception goes on: a file that
+// stays is complete.
 void WriteFileEntry(const CZipReader& reader, std::uint64_t index, const CZipEntryInfo& info,
-                    const std::string& path);
+                    ITargetDirectory& target, const std::string& relative, const WriteProgress& progress);
 
-// Creates or truncates the file at `path` with `text` as its content.
-void WriteTextFile(const std::string& path, const std::string& text);
+// Puts a new file with `text` as its content at `relative`, in place of an
+// existing file or link there (see ITargetDirectory::ReplaceFile).
+void ReplaceTextFile(ITargetDirectory& target, const std::string& relative, const std::string& text);
 
-// Creates the symbolic link `path` -> `target`; nothing may exist at `path`.
-void CreateLinkEntry(const std::string& target, const std::string& path);
+// Creates the symbolic link `relative` -> `linkTarget`; nothing may exist
+// at `relative`.
+void CreateLinkEntry(ITargetDirectory& target, const std::string& linkTarget, const std::string& relative);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 
 #include "ArchiveKey.h"
 #include "ArchiveProject.h"
@@ -12,7 +13,6 @@
 #include "FileResource.h"
 #include "FileSystem.h"
 #include "Paths.h"
-#include "TargetPaths.h"
 #include "ZipReader.h"
 #include "resources/ResourceIds.h"
 #include "resources/StringTable.h"
@@ -21,25 +21,34 @@ namespace {
 
 constexpr std::size_t kArchiveKeyLength = 16;
 
-// Decrypts the private copy of a protected payload in place.
-void DecryptPrivateCopy(std::vector<std::uint8_t>& payload) {
-    if (theProject.ArchiveKey.size() != kArchiveKeyLength) {
-        throw CExtractionError("no archive key: the password was never checked");
-    }
-    DecryptPayload(payload.data(), payload.size());
-}
+// Inside a long entry the user interface is kept alive after every this
+// many bytes written; the decryption pumps after each of its slices.
+constexpr std::uint64_t kPumpInterval = std::uint64_t{4} << 20;
+
+// Folders of an entry's path that the entry itself does not name.
+constexpr std::uint32_t kDefaultFolderMode = 0777;
+// A directory entry's folder keeps the owner's rwx until the end of the run,
+// when its stored mode is set: files still go into it, and its group and
+// others never have more than the archive gives them.
+constexpr std::uint32_t kOwnerRwx = 0700;
+
+// Raised when an abort request is seen inside an entry or the decryption;
+// the run then ends with message 207. Not a std::exception, so that no
+// handler of failures takes it for one.
+struct CRunAborted {};
 
 }  // namespace
 
 // The state of one run, discarded when the run ends. Execute performs the
 // run's steps from loading the payload to the end of the entry loop; any
-// failure in them is raised and caught once, in CExtractionEngine::Run.
+// failure or abort in them is raised and caught once, in Execute.
 class CExtractionEngine::CRun {
 public:
     CRun(CExtractionEngine& engine, const std::string& targetDir, bool overwriteExisting)
         : m_engine(engine), m_strTargetDir(targetDir), m_bOverwriteAll(overwriteExisting) {}
 
-    // False when the run stopped early (an abort, a refused entry).
+    // False when the run stopped early (an abort, a refused entry, a
+    // failure). Directory modes are set at the end in every case.
     bool Execute();
 
     [[nodiscard]] std::string FinalMessage() const {
@@ -48,15 +57,42 @@ public:
     }
 
 private:
+    // A directory that this run created for a directory entry, and the
+    // mode that the entry stores for it.
+    struct CFolderMode {
+        std::string m_strRelative;
+        std::uint32_t m_nMode;
+    };
+
+    void ExecuteSteps();
     void LoadPayload();
     void DecryptPayloadOnce();
     void DeployLicense();
     void ExtractEntry(const CZipReader& reader, std::uint64_t index, std::uint64_t count);
+    void CreateDirectoryEntry(const std::string& relative, const CZipEntryInfo& info);
     void ExtractFile(const CZipReader& reader, std::uint64_t index, const CZipEntryInfo& info,
-                     const std::string& linkTarget, const std::string& destination);
+                     const std::string& linkTarget, const std::string& relative);
     // Removes what is at the destination, asking whether to retry when it
     // cannot be removed. True when the entry is to be extracted.
-    bool RemoveExisting(const std::string& destination, const std::string& name);
+    bool RemoveExisting(const std::string& relative, const std::string& name);
+    void ApplyDirectoryModes();
+    void PumpMessages() {
+        m_nBytesSincePump = 0;
+        Host().PumpMessages();
+    }
+    // Pumps within an entry or the decryption; an abort request stops it there.
+    void PumpAndCheckAbort() {
+        PumpMessages();
+        if (m_engine.m_bAbortRequested) {
+            throw CRunAborted();
+        }
+    }
+    void CountWritten(std::size_t bytes) {
+        m_nBytesSincePump += bytes;
+        if (m_nBytesSincePump >= kPumpInterval) {
+            PumpAndCheckAbort();
+        }
+    }
     void ShowStatus(std::string text, std::uint64_t index, std::uint64_t count);
     void Abort() {
         m_strErrorText = GetResourceString(IDS_ERR_ABORTED);
@@ -72,9 +108,30 @@ private:
     bool m_bOk = true;
     std::string m_strStatusText;
     std::string m_strErrorText;
+    std::unique_ptr<ITargetDirectory> m_pTarget;
+    std::vector<CFolderMode> m_folderModes;
+    std::uint64_t m_nBytesSincePump = 0;
 };
 
 bool CExtractionEngine::CRun::Execute() {
+    try {
+        ExecuteSteps();
+    } catch (const CRunAborted&) {
+        Abort();
+    } catch (const std::exception&) {
+        // A missing payload, a malformed archive or entry, a file error, no
+        // memory: the run ends here, and message 206 names the last status.
+        m_bOk = false;
+    }
+    try {
+        ApplyDirectoryModes();
+    } catch (const std::exception&) {
+        // Out of memory while setting modes, which never fail the run.
+    }
+    return m_bOk;
+}
+
+void CExtractionEngine::CRun::ExecuteSteps() {
     if (!m_engine.m_payloadFile.IsAttached()) {
         LoadPayload();
     }
@@ -84,6 +141,10 @@ bool CExtractionEngine::CRun::Execute() {
 
     CZipReader reader;
     reader.Open(m_engine.Payload());
+    m_pTarget = GetFileSystem().OpenTargetDirectory(m_strTargetDir);
+    if (!m_pTarget) {
+        throw CExtractionError("cannot open the target directory");
+    }
     DeployLicense();
 
     const std::uint64_t count = reader.GetCount();
@@ -95,7 +156,6 @@ bool CExtractionEngine::CRun::Execute() {
         ExtractEntry(reader, i, count);
     }
     reader.Close();
-    return m_bOk;
 }
 
 void CExtractionEngine::CRun::LoadPayload() {
@@ -108,9 +168,13 @@ void CExtractionEngine::CRun::LoadPayload() {
 void CExtractionEngine::CRun::DecryptPayloadOnce() {
     ShowStatus(std::string(GetResourceString(IDS_STATUS_DECRYPTING)), 0, 1);
     // The mapped resource is read-only: decrypt a copy that the engine keeps.
+    if (theProject.ArchiveKey.size() != kArchiveKeyLength) {
+        throw CExtractionError("no archive key: the password was never checked");
+    }
     const std::span<const std::uint8_t> stored = m_engine.m_payloadFile.GetBytes();
-    m_engine.m_decryptedPayload.assign(stored.begin(), stored.end());
-    DecryptPrivateCopy(m_engine.m_decryptedPayload);
+    std::vector<std::uint8_t>& copy = m_engine.m_decryptedPayload;
+    copy.assign(stored.begin(), stored.end());
+    DecryptPayload(copy.data(), copy.size(), theProject.ArchiveKey, [this] { PumpAndCheckAbort(); });
     m_engine.m_bDecrypted = true;
 }
 
@@ -119,12 +183,10 @@ void CExtractionEngine::CRun::DeployLicense() {
         return;
     }
     const std::string relative = LicenseRelativePath(theProject.DeployLicensePath);
-    if (HasLinkedParent(m_strTargetDir, relative)) {
-        throw CExtractionError("the licence's folder is a symbolic link");
+    if (!m_pTarget->CreateFolders(ParentPath(relative), kDefaultFolderMode)) {
+        throw CExtractionError("the licence's folder cannot be created or is a symbolic link");
     }
-    const std::string path = JoinTargetPath(m_strTargetDir, relative);
-    CreateDirectoryPath(path);
-    WriteTextFile(path, theProject.LicenseText);
+    ReplaceTextFile(*m_pTarget, relative, theProject.LicenseText);
 }
 
 void CExtractionEngine::CRun::ExtractEntry(const CZipReader& reader, std::uint64_t index, std::uint64_t count) {
@@ -141,10 +203,9 @@ void CExtractionEngine::CRun::ExtractEntry(const CZipReader& reader, std::uint64
     }
 
     // Refused before anything is created or removed for the entry: what
-    // the entry rules refuse, a path the system cannot take, a way through
-    // a link.
-    if (IsRefusedByExtraction(CheckEntry(info)) || destination.size() >= kMaxPath ||
-        HasLinkedParent(m_strTargetDir, relative)) {
+    // the entry rules refuse (a name that the system would cut short or
+    // that climbs out, among others), a path the system cannot take.
+    if (IsRefusedByExtraction(CheckEntry(info)) || destination.size() >= kMaxPath) {
         m_bOk = false;
         return;
     }
@@ -157,18 +218,18 @@ void CExtractionEngine::CRun::ExtractEntry(const CZipReader& reader, std::uint64
         }
     }
 
-    CreateDirectoryPath(destination);
-    IFileSystem& fileSystem = GetFileSystem();
     if (info.m_bDirectory) {
-        fileSystem.CreateDirectory(destination);
-        if (fileSystem.GetPathKind(destination) != EPathKind::Directory) {
-            m_bOk = false;
-        }
-        Host().PumpMessages();
+        CreateDirectoryEntry(relative, info);
+        PumpMessages();
         return;
     }
-
-    if (fileSystem.GetPathKind(destination) != EPathKind::None) {
+    // A folder on the way that is a file or a symbolic link (whatever it
+    // points to) fails the entry: nothing is written through a link.
+    if (!m_pTarget->CreateFolders(ParentPath(relative), kDefaultFolderMode)) {
+        m_bOk = false;
+        return;
+    }
+    if (m_pTarget->GetPathKind(relative) != EPathKind::None) {
         if (m_bSkipAll) {
             return;
         }
@@ -189,30 +250,42 @@ void CExtractionEngine::CRun::ExtractEntry(const CZipReader& reader, std::uint64
                 return;
             }
         }
-        if (!RemoveExisting(destination, info.m_strName)) {
+        if (!RemoveExisting(relative, info.m_strName)) {
             return;
         }
     }
-    ExtractFile(reader, index, info, linkTarget, destination);
-    Host().PumpMessages();
+    ExtractFile(reader, index, info, linkTarget, relative);
+    PumpMessages();
 }
 
-void CExtractionEngine::CRun::ExtractFile(const CZipReader& reader, std::uint64_t index, const CZipEntryInfo& info,
-                                          const std::string& linkTarget, const std::string& destination) {
-    if (info.m_bSymlink) {
-        CreateLinkEntry(linkTarget, destination);
-    } else {
-        WriteFileEntry(reader, index, info, destination);
+void CExtractionEngine::CRun::CreateDirectoryEntry(const std::string& relative, const CZipEntryInfo& info) {
+    // An existing directory is fine; anything else there fails the entry.
+    if (!m_pTarget->CreateFolders(relative, info.m_nMode | kOwnerRwx)) {
+        m_bOk = false;
+        return;
+    }
+    // Only a mode that the archive stores, and only on a folder of this run:
+    // a folder that was there before keeps its own.
+    if (info.m_bUnixMode && m_pTarget->WasCreatedHere(relative)) {
+        m_folderModes.push_back({relative, info.m_nMode});
     }
 }
 
-bool CExtractionEngine::CRun::RemoveExisting(const std::string& destination, const std::string& name) {
-    IFileSystem& fileSystem = GetFileSystem();
+void CExtractionEngine::CRun::ExtractFile(const CZipReader& reader, std::uint64_t index, const CZipEntryInfo& info,
+                                          const std::string& linkTarget, const std::string& relative) {
+    if (info.m_bSymlink) {
+        CreateLinkEntry(*m_pTarget, linkTarget, relative);
+    } else {
+        WriteFileEntry(reader, index, info, *m_pTarget, relative, [this](std::size_t bytes) { CountWritten(bytes); });
+    }
+}
+
+bool CExtractionEngine::CRun::RemoveExisting(const std::string& relative, const std::string& name) {
     for (;;) {
         // Deleting needs no write permission on the file itself, and a link
         // is deleted, not what it points to. A directory stays.
-        fileSystem.RemoveFile(destination);
-        if (fileSystem.GetPathKind(destination) == EPathKind::None) {
+        m_pTarget->RemoveFile(relative);
+        if (m_pTarget->GetPathKind(relative) == EPathKind::None) {
             return true;
         }
         const int answer = Host().AskRetry(FormatResourceString(IDS_ASK_CONTINUE, name));
@@ -223,6 +296,20 @@ bool CExtractionEngine::CRun::RemoveExisting(const std::string& destination, con
             Abort();
         }
         return false;
+    }
+}
+
+void CExtractionEngine::CRun::ApplyDirectoryModes() {
+    if (!m_pTarget) {
+        return;
+    }
+    // Deepest first: a folder whose mode takes away the owner's rights must
+    // not stand in the way of setting the modes of the folders below it.
+    std::stable_sort(m_folderModes.begin(), m_folderModes.end(), [](const CFolderMode& a, const CFolderMode& b) {
+        return CountNamedSegments(a.m_strRelative) > CountNamedSegments(b.m_strRelative);
+    });
+    for (const CFolderMode& folder : m_folderModes) {
+        static_cast<void>(m_pTarget->SetDirectoryMode(folder.m_strRelative, folder.m_nMode));
     }
 }
 
@@ -252,16 +339,7 @@ void CExtractionEngine::Run(const std::string& targetDir, bool overwriteExisting
     m_bRunning = true;
 
     CRun run(*this, targetDir, overwriteExisting);
-    bool ok = false;
-    try {
-        ok = run.Execute();
-    } catch (const std::exception&) {
-        // A missing payload, a malformed archive or entry, a file error, no
-        // memory: the run ends here, and message 206 names the last status.
-        ok = false;
-    }
-
-    if (ok) {
+    if (run.Execute()) {
         m_host.EndRun(true);
         return;
     }

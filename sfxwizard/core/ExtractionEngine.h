@@ -32,8 +32,9 @@ public:
     // without a question.
     void Run(const std::string& targetDir, bool overwriteExisting);
 
-    // Makes the run stop before its next entry (with message 207). Meant to
-    // be called from within the host's PumpMessages.
+    // Makes the run stop (with message 207) where it next looks: before its
+    // next entry, or within a long entry or decryption, whose partial file is
+    // then removed. Meant to be called from within the host's PumpMessages.
     void RequestAbort() { m_bAbortRequested = true; }
 
     // From the start of a run until it fails; a successful run leaves it set

@@ -50,6 +50,22 @@ bool HasDotDotSegment(std::string_view path) {
     return !ForEachSegment(path, [](std::string_view segment) { return segment != ".."; });
 }
 
+std::string ParentPath(std::string_view relative) {
+    const std::size_t last = relative.rfind(kPathSeparator);
+    return last == std::string_view::npos ? std::string() : std::string(relative.substr(0, last));
+}
+
+std::size_t CountNamedSegments(std::string_view path) {
+    std::size_t segments = 0;
+    ForEachSegment(path, [&](std::string_view segment) {
+        if (!segment.empty() && segment != ".") {
+            ++segments;
+        }
+        return true;
+    });
+    return segments;
+}
+
 std::string JoinTargetPath(const std::string& targetDir, std::string_view relative) {
     std::string path = targetDir;
     if (!relative.empty()) {
@@ -75,13 +91,7 @@ bool IsContainedLinkTarget(std::string_view linkPath, std::string_view target) {
     if (target.empty() || IsAnySeparator(target.front()) || HasDrivePrefix(target)) {
         return false;
     }
-    std::size_t segments = 0;
-    ForEachSegment(linkPath, [&](std::string_view segment) {
-        if (!segment.empty() && segment != ".") {
-            ++segments;
-        }
-        return true;
-    });
+    const std::size_t segments = CountNamedSegments(linkPath);
     if (segments == 0) {
         return false;  // the target directory itself cannot become a link
     }

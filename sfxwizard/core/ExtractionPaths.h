@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,13 @@
 
 // Whether any segment of the path is exactly "..".
 [[nodiscard]] bool HasDotDotSegment(std::string_view path);
+
+// The folder part of a relative path: everything before its last
+// separator ("" when it has none).
+[[nodiscard]] std::string ParentPath(std::string_view relative);
+
+// The number of segments that name something (neither empty nor ".").
+[[nodiscard]] std::size_t CountNamedSegments(std::string_view path);
 
 // The target directory joined with a relative path (the target itself when
 // the path is empty).

@@ -366,6 +366,7 @@ bool CZipReader::GetEntryInfo(std::uint64_t index, CZipEntryInfo& info) const {
         storedMode = false;
     }
     info.m_bSymlink = !info.m_bDirectory && host == kHostUnix && unixType == kUnixSymlink;
+    info.m_bUnixMode = storedMode;
     if (storedMode) {
         info.m_nMode = unixMode & kUnixPermissionMask;
     } else {

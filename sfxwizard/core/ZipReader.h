@@ -17,6 +17,7 @@ struct CZipEntryInfo {
     bool m_bBackslashInName = false;       // the stored name had "\", which became "/"
     bool m_bEncrypted = false;             // ZIP-level encryption, which cannot be extracted
     std::uint32_t m_nMode = 0;             // permission bits (rwx only) for the created file
+    bool m_bUnixMode = false;              // m_nMode was stored in the archive, not made up
     std::int64_t m_nLastWriteTime = 0;     // seconds since the Unix epoch
     std::uint64_t m_nCompressedSize = 0;
     std::uint64_t m_nUncompressedSize = 0;

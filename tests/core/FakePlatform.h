@@ -71,15 +71,8 @@ public:
     bool GetFreeDiskSpace(const std::string& path, std::uint64_t& bytesAvailable) const override {
         return m_real.GetFreeDiskSpace(path, bytesAvailable);
     }
-    EPathKind GetPathKind(const std::string& path) const override {
-        return IsFake(path) ? EPathKind::Directory : m_real.GetPathKind(path);
-    }
-    std::unique_ptr<IWritableFile> CreateFileForWriting(const std::string& path) override {
-        return m_real.CreateFileForWriting(path);
-    }
-    bool RemoveFile(const std::string& path) override { return m_real.RemoveFile(path); }
-    bool CreateSymbolicLink(const std::string& target, const std::string& path) override {
-        return m_real.CreateSymbolicLink(target, path);
+    std::unique_ptr<ITargetDirectory> OpenTargetDirectory(const std::string& path) override {
+        return m_real.OpenTargetDirectory(path);
     }
 
 private:

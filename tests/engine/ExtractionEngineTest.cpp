@@ -184,14 +184,15 @@ const CFailureCase kFailures[] = {
     {"MalformedArchiveFailsWhileReading",
      [](CEngineTest& t) { t.m_resources.Set("ARCHIVE", std::string_view("PK\x05\x06 is not enough of an archive")); },
      [](const CEngineTest&) { return ErrorWhen("reading the archive"); }, nullptr},
-    {"BadCrcFailsOnThatEntryAndKeepsWhatWasWritten",
+    {"BadCrcFailsOnThatEntryAndRemovesItsFile",
      [](CEngineTest& t) {
          t.SetArchive(CZipBuilder().File("ok.txt", "fine").Add({"Dir/Broken.TXT", "data", 0, 0, true}));
      },
      [](const CEngineTest&) { return ErrorWhen("extracting dir/broken.txt"); },
      [](const CEngineTest& t) {
-         EXPECT_EQ(ReadFile(t.At("ok.txt")), "fine");
-         EXPECT_TRUE(Exists(t.At("Dir/Broken.TXT")));  // nothing is rolled back
+         EXPECT_EQ(ReadFile(t.At("ok.txt")), "fine");  // earlier entries stay
+         EXPECT_TRUE(fs::is_directory(t.At("Dir")));
+         EXPECT_FALSE(Exists(t.At("Dir/Broken.TXT")));
      }},
     {"LicenceThatCannotBeWrittenFailsBeforeAnyEntry",
      [](CEngineTest& t) {
@@ -209,7 +210,7 @@ const CFailureCase kFailures[] = {
      },
      [](const CEngineTest& t) { return ErrorWhen("creating directory " + t.LowerTarget() + "/sub"); },
      [](const CEngineTest& t) { EXPECT_EQ(ReadFile(t.At("Sub")), "a file"); }},
-    {"FullDiskFailsOnTheEntryBeingWritten",
+    {"FullDiskFailsOnTheEntryBeingWrittenAndRemovesItsFile",
      [](CEngineTest& t) {
          t.SetArchive(CZipBuilder().File("first.txt", "complete").File("Big.bin", Long('b', 200000)));
          t.m_faults.emplace().FailWritesFrom(3);
@@ -217,9 +218,8 @@ const CFailureCase kFailures[] = {
      [](const CEngineTest&) { return ErrorWhen("extracting big.bin"); },
      [](const CEngineTest& t) {
          EXPECT_EQ(ReadFile(t.At("first.txt")), "complete");
-         const auto partial = fs::file_size(t.At("Big.bin"));
-         EXPECT_GT(partial, 0u);
-         EXPECT_LT(partial, 200000u);
+         EXPECT_EQ(t.m_faults->Writes(), 3);  // the failing write came after data was written
+         EXPECT_FALSE(Exists(t.At("Big.bin")));
      }},
     {"DotDotNameIsRefusedBeforeAnythingIsWritten",
      [](CEngineTest& t) { t.SetArchive(CZipBuilder().File("a.txt", "a").File("sub/../../Evil.txt", "evil")); },
@@ -247,6 +247,18 @@ const CFailureCase kFailures[] = {
          }
          return ErrorWhen("extracting " + name + "f.txt");
      },
+     [](const CEngineTest& t) { EXPECT_TRUE(fs::is_empty(t.m_target)); }},
+    {"NulInANameIsRefusedBeforeAnythingIsWritten",
+     [](CEngineTest& t) { t.SetArchive(CZipBuilder().File(std::string("Cut.txt\0.evil", 13), "x")); },
+     [](const CEngineTest&) { return ErrorWhen(std::string("extracting cut.txt\0.evil", 24)); },
+     [](const CEngineTest& t) { EXPECT_TRUE(fs::is_empty(t.m_target)); }},
+    {"NulInALinkTargetIsRefused",
+     [](CEngineTest& t) {
+         // Cut at the NUL, "..\0" and "..\0x" would read as "..": links
+         // chained through them climb out.
+         t.SetArchive(CZipBuilder().Link("Up", std::string("..\0", 3)));
+     },
+     [](const CEngineTest&) { return ErrorWhen("extracting up"); },
      [](const CEngineTest& t) { EXPECT_TRUE(fs::is_empty(t.m_target)); }},
     {"LinkToAnAbsoluteTargetIsRefused",
      [](CEngineTest& t) { t.SetArchive(CZipBuilder().Link("Passwd", "/etc/passwd")); },
@@ -332,6 +344,100 @@ TEST_F(ExtractionEngineTest, AbortRequestedWhilePumpingStopsBeforeTheNextEntry) 
     EXPECT_TRUE(Exists(At("f4.txt")));
     EXPECT_FALSE(m_host.ShowedStatus("Reading the archive"));
     EXPECT_EQ(m_resources.m_nArchiveLookups, 1);
+}
+
+// Larger than two pump intervals of the engine (4 MiB each).
+const std::string kLongData = Long('L', std::size_t{9} << 20);
+
+TEST_F(ExtractionEngineTest, ALongEntryPumpsMessagesWhileItIsWritten) {
+    SetArchive(CZipBuilder().File("long.bin", kLongData));
+
+    Run();
+
+    ASSERT_TRUE(Succeeded()) << FailureMessage();
+    const std::vector<std::string> expected = {
+        "BeginRun",     "PumpMessages", "ShowStatus Reading the archive", "ShowStatus Extracting long.bin",
+        "PumpMessages", "PumpMessages", "PumpMessages",                   "EndRun succeeded",
+    };
+    EXPECT_EQ(m_host.m_calls, expected);
+    EXPECT_EQ(fs::file_size(At("long.bin")), kLongData.size());
+}
+
+TEST_F(ExtractionEngineTest, AnAbortInsideALongEntryRemovesItsFile) {
+    SetArchive(CZipBuilder().File("first.txt", "done").File("long.bin", kLongData).File("after.txt", "never"));
+    // Pump 1 starts the run, pump 2 follows first.txt, pump 3 is within long.bin.
+    m_host.m_onPump = [this](int pump) {
+        if (pump == 3) {
+            EXPECT_TRUE(Exists(At("long.bin")));  // being written
+            m_engine.RequestAbort();
+        }
+    };
+
+    Run();
+
+    EXPECT_EQ(FailureMessage(), kAborted);
+    EXPECT_EQ(m_host.m_nPumps, 3);
+    EXPECT_EQ(ReadFile(At("first.txt")), "done");
+    EXPECT_FALSE(Exists(At("long.bin")));
+    EXPECT_FALSE(Exists(At("after.txt")));
+}
+
+struct CDirectoryModeCase {
+    const char* m_pszName;
+    std::uint32_t m_nUnixMode;  // 0: an entry made on MS-DOS
+    unsigned m_nExpected;
+};
+
+TEST_F(ExtractionEngineTest, DirectoryModesAreSetAtTheEndOfTheRunDeepestFirst) {
+    const mode_t oldMask = umask(022);
+    const CDirectoryModeCase cases[] = {
+        {"private", 0700, 0700},
+        {"private/shared", 0775, 0775},  // wider than the mask lets mkdir make it
+        {"private/readonly", 0555, 0555},
+        {"private/readonly/inner", 0500, 0500},
+        {"dos", 0, 0755},  // no stored mode: the default
+    };
+    CZipBuilder builder;
+    // Deepest entries first, so the end of the run must sort them.
+    for (auto it = std::rbegin(cases); it != std::rend(cases); ++it) {
+        builder.Add({std::string(it->m_pszName) + "/", "", it->m_nUnixMode == 0 ? 0 : CZipBuilder::kUnixDirectory | it->m_nUnixMode,
+                     CZipBuilder::kDosDirectory, false});
+    }
+    builder.File("private/readonly/inner/file.txt", "inside").File("private/readonly/late.txt", "late");
+    SetArchive(builder);
+
+    Run();
+    umask(oldMask);
+
+    ASSERT_TRUE(Succeeded()) << FailureMessage();
+    for (const CDirectoryModeCase& c : cases) {
+        EXPECT_EQ(Permissions(At(c.m_pszName)), c.m_nExpected) << c.m_pszName;
+    }
+    EXPECT_EQ(ReadFile(At("private/readonly/inner/file.txt")), "inside");
+    EXPECT_EQ(ReadFile(At("private/readonly/late.txt")), "late");
+}
+
+TEST_F(ExtractionEngineTest, DirectoryModesOnlyChangeFoldersThatTheRunCreated) {
+    fs::create_directory(At("existing"));
+    fs::permissions(At("existing"), fs::perms(0751));
+    CZipBuilder builder;
+    builder.Add({"existing/", "", CZipBuilder::kUnixDirectory | 0700, CZipBuilder::kDosDirectory, false});
+    builder.Add({"./", "", CZipBuilder::kUnixDirectory | 0777, CZipBuilder::kDosDirectory, false});
+    builder.File("implicit/file.txt", "x");  // a folder made for a file, named by a later entry
+    builder.Add({"implicit/", "", CZipBuilder::kUnixDirectory | 0710, CZipBuilder::kDosDirectory, false});
+    builder.Add({"made/", "", CZipBuilder::kUnixDirectory | 0700, CZipBuilder::kDosDirectory, false});
+    builder.Add({"made/broken.txt", "data", CZipBuilder::kUnixFile | 0644, 0, true});
+    SetArchive(builder);
+    const unsigned targetMode = Permissions(m_target);
+
+    Run();
+
+    // The run fails on the last entry; the modes are set all the same.
+    EXPECT_EQ(FailureMessage(), ErrorWhen("extracting made/broken.txt"));
+    EXPECT_EQ(Permissions(At("existing")), 0751u);
+    EXPECT_EQ(Permissions(m_target), targetMode);
+    EXPECT_EQ(Permissions(At("implicit")), 0710u);
+    EXPECT_EQ(Permissions(At("made")), 0700u);
 }
 
 TEST_F(ExtractionEngineTest, AbortRequestedBeforeTheRunIsForgotten) {

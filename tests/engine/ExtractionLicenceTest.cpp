@@ -73,17 +73,49 @@ TEST_F(ExtractionLicenceTest, IsRewrittenOnEveryRun) {
     EXPECT_EQ(ReadFile(At("eula.txt")), kLicence);
 }
 
-TEST_F(ExtractionLicenceTest, IsNotWrittenThroughALink) {
+// A link or a hard link at the licence's path may lead to a file outside
+// the target directory: the copy takes its place instead of writing into it.
+struct CSharedFileCase {
+    const char* m_pszName;
+    void (*m_makeLink)(const fs::path& victim, const fs::path& at);
+};
+
+class LicenceOverSharedFileTest : public ExtractionLicenceTest, public testing::WithParamInterface<CSharedFileCase> {};
+
+TEST_P(LicenceOverSharedFileTest, ReplacesTheNameAndLeavesTheOtherFile) {
     SetArchive(CZipBuilder());
     theProject.DeployLicensePath = "eula.txt";
     const fs::path victim = m_outside / "victim.txt";
-    WriteFile(victim, "keep");
-    fs::create_symlink(victim, At("eula.txt"));
+    WriteFile(victim, "keep this text, which is longer than the licence");
+    GetParam().m_makeLink(victim, At("eula.txt"));
+
+    Run();
+
+    EXPECT_TRUE(Succeeded()) << FailureMessage();
+    EXPECT_EQ(ReadFile(victim), "keep this text, which is longer than the licence");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(At("eula.txt"))));
+    EXPECT_EQ(ReadFile(At("eula.txt")), kLicence);
+    // Nothing else is left beside it (no temporary file).
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_target), fs::directory_iterator()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, LicenceOverSharedFileTest,
+    testing::Values(CSharedFileCase{"SymbolicLink", [](const fs::path& victim, const fs::path& at) { fs::create_symlink(victim, at); }},
+                    CSharedFileCase{"HardLink", [](const fs::path& victim, const fs::path& at) { fs::create_hard_link(victim, at); }}),
+    RowName<CSharedFileCase>);
+
+TEST_F(ExtractionLicenceTest, IsNotWrittenThroughALinkedFolder) {
+    SetArchive(CZipBuilder().File("a.txt", "a"));
+    theProject.DeployLicensePath = "docs/eula.txt";
+    fs::create_directory(m_outside / "elsewhere");
+    fs::create_directory_symlink(m_outside / "elsewhere", At("docs"));
 
     Run();
 
     EXPECT_EQ(FailureMessage(), ErrorWhen("reading the archive"));
-    EXPECT_EQ(ReadFile(victim), "keep");
+    EXPECT_TRUE(fs::is_empty(m_outside / "elsewhere"));
+    EXPECT_FALSE(Exists(At("a.txt")));
 }
 
 }  // namespace

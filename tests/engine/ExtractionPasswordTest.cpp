@@ -81,6 +81,35 @@ TEST_F(ExtractionPasswordTest, ARunAfterAFailureNeitherLoadsNorDecryptsAgain) {
     EXPECT_EQ(m_resources.m_nArchiveLookups, 1);
 }
 
+TEST_F(ExtractionPasswordTest, ALongDecryptionPumpsMessagesAndCanBeAborted) {
+    // Two and a half slices of the decryption (4 MiB each).
+    const std::string data(std::size_t{10} << 20, 'p');
+    m_encrypted = Encrypt(CZipBuilder().File("big.bin", data).Build(), theProject.ArchiveKey);
+    SetArchive(m_encrypted);
+    m_host.m_onPump = [this](int pump) {
+        if (pump == 2) {
+            m_engine.RequestAbort();
+        }
+    };
+
+    Run();
+
+    EXPECT_EQ(FailureMessage(), kAborted);
+    EXPECT_EQ(m_host.m_nPumps, 2);  // the run's first, then after one slice
+    EXPECT_TRUE(fs::is_empty(m_target));
+
+    // The stopped decryption is started over, never continued on a half
+    // decrypted copy.
+    m_host.m_onPump = nullptr;
+    NextRun();
+    Run();
+
+    ASSERT_TRUE(Succeeded()) << FailureMessage();
+    EXPECT_TRUE(m_host.ShowedStatus("Decrypting... (this may take a while)"));
+    EXPECT_EQ(m_host.m_nPumps, 1 + 2 + 2 + 1);  // start, two between slices, two within the entry, after it
+    EXPECT_EQ(fs::file_size(At("big.bin")), data.size());
+}
+
 TEST_F(ExtractionPasswordTest, WrongKeyFailsWhileOpeningTheArchive) {
     DeriveArchiveKey("wrong", theProject.ArchiveKey);
 

@@ -31,29 +31,12 @@ public:
     bool GetFreeDiskSpace(const std::string& path, std::uint64_t& bytesAvailable) const override {
         return m_real.GetFreeDiskSpace(path, bytesAvailable);
     }
-    EPathKind GetPathKind(const std::string& path) const override { return m_real.GetPathKind(path); }
-
-    std::unique_ptr<IWritableFile> CreateFileForWriting(const std::string& path) override {
-        std::unique_ptr<IWritableFile> file = m_real.CreateFileForWriting(path);
-        if (!file) {
+    std::unique_ptr<ITargetDirectory> OpenTargetDirectory(const std::string& path) override {
+        std::unique_ptr<ITargetDirectory> target = m_real.OpenTargetDirectory(path);
+        if (!target) {
             return nullptr;
         }
-        return std::make_unique<CFaultyFile>(*this, std::move(file));
-    }
-
-    bool RemoveFile(const std::string& path) override {
-        if (path == m_strUnremovable) {
-            ++m_nRemovalAttempts;
-            if (m_nRefusals > 0) {
-                --m_nRefusals;
-                return false;
-            }
-        }
-        return m_real.RemoveFile(path);
-    }
-
-    bool CreateSymbolicLink(const std::string& target, const std::string& path) override {
-        return m_real.CreateSymbolicLink(target, path);
+        return std::make_unique<CFaultyTarget>(*this, path, std::move(target));
     }
 
 private:
@@ -79,6 +62,52 @@ private:
     private:
         CFaultyFileSystem& m_owner;
         std::unique_ptr<IWritableFile> m_pFile;
+    };
+
+    // Paths of the target directory are relative; the test names them whole.
+    class CFaultyTarget : public ITargetDirectory {
+    public:
+        CFaultyTarget(CFaultyFileSystem& owner, std::string root, std::unique_ptr<ITargetDirectory> target)
+            : m_owner(owner), m_strRoot(std::move(root)), m_pTarget(std::move(target)) {}
+
+        bool CreateFolders(const std::string& relative, std::uint32_t lastMode) override {
+            return m_pTarget->CreateFolders(relative, lastMode);
+        }
+        [[nodiscard]] bool WasCreatedHere(const std::string& relative) const override {
+            return m_pTarget->WasCreatedHere(relative);
+        }
+        EPathKind GetPathKind(const std::string& relative) override { return m_pTarget->GetPathKind(relative); }
+        std::unique_ptr<IWritableFile> CreateFile(const std::string& relative) override {
+            std::unique_ptr<IWritableFile> file = m_pTarget->CreateFile(relative);
+            if (!file) {
+                return nullptr;
+            }
+            return std::make_unique<CFaultyFile>(m_owner, std::move(file));
+        }
+        bool ReplaceFile(const std::string& relative, std::span<const std::uint8_t> bytes) override {
+            return m_pTarget->ReplaceFile(relative, bytes);
+        }
+        bool RemoveFile(const std::string& relative) override {
+            if (m_strRoot + "/" + relative == m_owner.m_strUnremovable) {
+                ++m_owner.m_nRemovalAttempts;
+                if (m_owner.m_nRefusals > 0) {
+                    --m_owner.m_nRefusals;
+                    return false;
+                }
+            }
+            return m_pTarget->RemoveFile(relative);
+        }
+        bool CreateSymbolicLink(const std::string& target, const std::string& relative) override {
+            return m_pTarget->CreateSymbolicLink(target, relative);
+        }
+        bool SetDirectoryMode(const std::string& relative, std::uint32_t mode) override {
+            return m_pTarget->SetDirectoryMode(relative, mode);
+        }
+
+    private:
+        CFaultyFileSystem& m_owner;
+        std::string m_strRoot;
+        std::unique_ptr<ITargetDirectory> m_pTarget;
     };
 
     IFileSystem& m_real;

@@ -2,12 +2,11 @@
 #include "flashimg_test_support.hpp"
 #include "http_header.hpp"
 #include "image_writer.hpp"
-#include "stream_copy.hpp"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdio>
+#include <cstdint>
 #include <string>
 
 namespace
@@ -62,39 +61,16 @@ INSTANTIATE_TEST_SUITE_P(
                     CTypeCase{"README", "text/html", "html", "README.htp"},
                     CTypeCase{"archive.", "text/html", "html", "archive_.htp"}));
 
-TEST(HttpHeader, StatesTypeAndSizeOfTheFileInValidHeaderLines)
+TEST(HttpHeader, StatesTypeAndTheGivenBodySizeInValidHeaderLines)
 {
-    CScratchDir dir;
-    dir.write("page.TXT", std::string(1234, 'x'));
-    std::FILE* stream = std::tmpfile();
-    ASSERT_NE(stream, nullptr);
-    std::array<char, 4> achTypeCode{};
-    const std::size_t nLength = write_http_header(stream, (dir.path() / "page.TXT").c_str(), achTypeCode);
-
-    std::rewind(stream);
-    std::array<char, 1024> achRead{};
-    const std::size_t nRead = std::fread(achRead.data(), 1, achRead.size(), stream);
-    std::fclose(stream);
-    const std::string strExpected = expected_header("text/plain", 1234);
-    EXPECT_EQ(std::string(achRead.data(), nRead), strExpected);
-    EXPECT_EQ(nLength, strExpected.size());
-    EXPECT_EQ(std::string(achTypeCode.data(), 4), "text");
-}
-
-TEST(HttpHeader, EndsAtContentLengthWhenTheFileCannotBeOpened)
-{
-    std::FILE* stream = std::tmpfile();
-    ASSERT_NE(stream, nullptr);
-    std::array<char, 4> achTypeCode{};
-    const std::size_t nLength = write_http_header(stream, "/nonexistent/dir/file.gif", achTypeCode);
-    std::rewind(stream);
-    std::array<char, 1024> achRead{};
-    const std::size_t nRead = std::fread(achRead.data(), 1, achRead.size(), stream);
-    std::fclose(stream);
-    const std::string strHeader(achRead.data(), nRead);
-    EXPECT_EQ(nLength, nRead);
-    EXPECT_EQ(strHeader, expected_header("image/gif", 0).substr(0, strHeader.size()));
-    EXPECT_TRUE(strHeader.ends_with("\r\nContent-length: ")) << strHeader;
+    for (const std::uint64_t nSize : {std::uint64_t{0}, std::uint64_t{1234}, std::uint64_t{4294967295}})
+    {
+        CHttpHeader header;
+        make_http_header("dir.v2/page.TXT", nSize, header);
+        const std::string strExpected = expected_header("text/plain", nSize);
+        EXPECT_EQ(std::string(header.m_achBytes.data(), header.m_nLength), strExpected);
+        EXPECT_EQ(std::string(header.m_achTypeCode.data(), 4), "text");
+    }
 }
 
 TEST(BigEndian, StoresMostSignificantByteFirst)
@@ -113,26 +89,4 @@ TEST(FilenameHeaderLength, RoundsUpToAMultipleOfFour)
         EXPECT_EQ(filename_header_length(nNames), nExpected) << nNames;
 }
 
-TEST(CopyStream, CopiesFromTheCurrentPositionToTheEndInAnyLength)
-{
-    for (const std::size_t nSize : {std::size_t{0}, std::size_t{255}, std::size_t{256}, std::size_t{1000}})
-    {
-        std::FILE* source = std::tmpfile();
-        std::FILE* destination = std::tmpfile();
-        ASSERT_TRUE(source != nullptr && destination != nullptr);
-        std::string strData(nSize + 3, '\0');
-        for (std::size_t i = 0; i < strData.size(); ++i)
-            strData[i] = static_cast<char>(i * 7);
-        std::fwrite(strData.data(), 1, strData.size(), source);
-        std::fseek(source, 3, SEEK_SET);
-
-        EXPECT_EQ(copy_stream(source, destination), nSize);
-        std::rewind(destination);
-        std::string strCopied(nSize + 1, '\0');
-        strCopied.resize(std::fread(strCopied.data(), 1, strCopied.size(), destination));
-        EXPECT_EQ(strCopied, strData.substr(3));
-        std::fclose(source);
-        std::fclose(destination);
-    }
-}
 } // namespace

@@ -1,3 +1,4 @@
+#include "file_access.hpp"
 #include "file_table.hpp"
 #include "flashimg_test_support.hpp"
 #include "image_writer.hpp"
@@ -93,13 +94,13 @@ INSTANTIATE_TEST_SUITE_P(
         CErrorCase{"ThreeArguments", [](const CScratchDir& dir) { dir.write("files.lst", "a.txt\n"); },
                    "files.lst out.img extra", kUsage, EImageState::Untouched, 2, ""},
         CErrorCase{"ListMissing", [](const CScratchDir&) {}, "missing.lst out.img",
-                   "Cannot open input file: missing.lst\n", EImageState::Untouched, 1, ""},
+                   "Cannot open input file: missing.lst: No such file or directory\n", EImageState::Untouched, 1, ""},
         CErrorCase{"ImageNotCreatable", [](const CScratchDir& dir) { dir.write("files.lst", "a.txt\n"); },
-                   "files.lst nodir/out.img", "Cannot open output file: nodir/out.img\n", EImageState::NotCreated, 1,
+                   "files.lst nodir/out.img", "Cannot open output file: nodir/out.img: No such file or directory\n", EImageState::NotCreated, 1,
                    ""},
-        CErrorCase{"ResponseFileNotCreatable",
-                   [](const CScratchDir& dir) { dir.write("files.lst", "a.txt\nnodir/page.html\n"); },
-                   "files.lst out.img", "Cannot open output file: nodir/page_html.htp\n", EImageState::Empty, 1, ""},
+        // Nothing, not even root, may create a file in /proc.
+        CErrorCase{"ResponseFileNotCreatable", [](const CScratchDir& dir) { dir.write("files.lst", "a.txt\n/proc/version\n"); },
+                   "files.lst out.img", "\nCannot open output file: /proc/version.htp: ", EImageState::Empty, 1, ""},
         CErrorCase{"NoFileListed", [](const CScratchDir& dir) { dir.write("files.lst", "* only a comment\nab\n"); },
                    "files.lst out.img", "\n\nNo filenames found in input file", EImageState::Empty, 1, ""},
         CErrorCase{"NoListedFileReadable", [](const CScratchDir& dir) { dir.write("files.lst", "missing.txt\n"); },
@@ -113,14 +114,6 @@ INSTANTIATE_TEST_SUITE_P(
                    "files.lst out.img", "Filename too long in line 3 of input file", EImageState::Empty, 1, ""},
         CErrorCase{"ListUnreadable", [](const CScratchDir& dir) { std::filesystem::create_directory(dir.path() / "d"); },
                    "d out.img", "Cannot read input file", EImageState::Empty, 1, ""},
-        // a.txt and a_txt share the response file a_txt.htp, so the first
-        // one's response no longer has its recorded length when it is copied.
-        CErrorCase{"ResponseFileChangedBeforeCopy",
-                   [](const CScratchDir& dir) {
-                       dir.write("a_txt", "a longer text without an extension");
-                       dir.write("files.lst", "a.txt\na_txt\n");
-                   },
-                   "files.lst out.img", "File a_txt.htp changed", EImageState::Empty, 1, ""},
         // A file size limit of 1024 bytes (2048 where the shell counts in
         // KiB) lets the response files and the console through but not the image.
         CErrorCase{"ImageWriteFails",
@@ -133,10 +126,10 @@ INSTANTIATE_TEST_SUITE_P(
                        }
                        dir.write("files.lst", strList);
                    },
-                   "files.lst out.img", "Cannot write output file: out.img\n", EImageState::Empty, 1,
+                   "files.lst out.img", "\nCannot write output file: out.img: File too large\n", EImageState::Empty, 1,
                    "trap '' XFSZ; ulimit -f 2;"},
         CErrorCase{"ImageOnFullDevice", [](const CScratchDir& dir) { dir.write("files.lst", "a.txt\n"); },
-                   "files.lst /dev/full", "Cannot write output file: /dev/full\n", EImageState::NotChecked, 1, ""}));
+                   "files.lst /dev/full", "\nCannot write output file: /dev/full: No space left on device\n", EImageState::NotChecked, 1, ""}));
 
 // The table holds 64 files and a name may have 250 characters; both limits
 // themselves must still work.
@@ -194,22 +187,69 @@ TEST(ListFile, WriteProtectedListIsRead)
     EXPECT_EQ(image_names(dir.read("out.img")), std::vector<std::string>{"a.txt"});
 }
 
-TEST(ImageWriter, FailsWhenAResponseFileCannotBeReopened)
+// The file table states every response's length before the responses are
+// copied, so a response file that no longer matches it fails the image, and
+// no more than the recorded length is ever copied.
+struct CResponseCase
 {
+    const char* m_pszLabel;
+    std::function<void(const CScratchDir&)> m_setUp; // makes r_txt.htp, or not
+    std::string m_strMessage;
+};
+
+void PrintTo(const CResponseCase& responseCase, std::ostream* out)
+{
+    *out << responseCase.m_pszLabel;
+}
+
+class ImageWriterResponse : public testing::TestWithParam<CResponseCase>
+{
+};
+
+constexpr std::uint32_t kRecordedLength = 170;
+
+TEST_P(ImageWriterResponse, FailsWithoutCopyingMoreThanRecorded)
+{
+    CScratchDir dir;
+    GetParam().m_setUp(dir);
+    const std::string strResponse = (dir.path() / "r_txt.htp").string();
     static CFileTable table; // as large as a run's table, so not on the stack
     table.clear();
-    table.add("gone.txt", "/nonexistent/gone_txt.htp", 170, {'t', 'e', 'x', 't'});
-    std::FILE* image = std::tmpfile();
-    std::FILE* console = std::tmpfile();
-    ASSERT_TRUE(image != nullptr && console != nullptr);
+    CFileRecord record;
+    std::snprintf(record.m_szName.data(), record.m_szName.size(), "r.txt");
+    std::snprintf(record.m_szResponseName.data(), record.m_szResponseName.size(), "%s", strResponse.c_str());
+    record.m_nLength = kRecordedLength;
+    record.m_achTypeCode = {'t', 'e', 'x', 't'};
+    ASSERT_TRUE(table.add(record));
 
+    CFile image;
+    ASSERT_TRUE(image.open_output((dir.path() / "out.img").c_str()));
+    std::FILE* console = std::tmpfile();
+    ASSERT_NE(console, nullptr);
     EXPECT_FALSE(write_image(table, image, "out.img", console));
+    image.close();
+
     std::rewind(console);
-    std::array<char, 512> achConsole{};
+    std::array<char, 1024> achConsole{};
     const std::size_t nConsole = std::fread(achConsole.data(), 1, achConsole.size() - 1, console);
-    EXPECT_NE(std::string(achConsole.data(), nConsole).find("\nCannot reopen file: /nonexistent/gone_txt.htp\n"),
-              std::string::npos);
-    std::fclose(image);
     std::fclose(console);
+    std::string strExpected = GetParam().m_strMessage;
+    strExpected.replace(strExpected.find("r_txt.htp"), 9, strResponse);
+    EXPECT_NE(std::string(achConsole.data(), nConsole).find(strExpected), std::string::npos)
+        << std::string(achConsole.data(), nConsole);
+    // Header 16, names 8, one entry 12.
+    EXPECT_LE(std::filesystem::file_size(dir.path() / "out.img"), 36u + kRecordedLength);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ImageWriterResponse,
+    testing::Values(
+        CResponseCase{"Gone", [](const CScratchDir&) {}, "\nCannot reopen file: r_txt.htp: No such file or directory\n"},
+        CResponseCase{"Directory",
+                      [](const CScratchDir& dir) { std::filesystem::create_directory(dir.path() / "r_txt.htp"); },
+                      "\nCannot reopen file: r_txt.htp: Is a directory\n"},
+        CResponseCase{"Shorter", [](const CScratchDir& dir) { dir.write("r_txt.htp", std::string(100, 'r')); },
+                      "\nFile r_txt.htp changed: only 100 bytes, 170 expected\n"},
+        CResponseCase{"Longer", [](const CScratchDir& dir) { dir.write("r_txt.htp", std::string(500, 'r')); },
+                      "\nFile r_txt.htp changed: more than 170 bytes, 170 expected\n"}));
 } // namespace

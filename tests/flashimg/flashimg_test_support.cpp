@@ -43,6 +43,25 @@ bool CScratchDir::exists(const std::string& strName) const
     return fs::exists(m_path / strName);
 }
 
+std::map<std::string, std::string> CScratchDir::snapshot() const
+{
+    std::map<std::string, std::string> entries;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(m_path))
+    {
+        const std::string strName = fs::relative(entry.path(), m_path).string();
+        const fs::file_status status = entry.symlink_status();
+        if (fs::is_symlink(status))
+            entries[strName] = "<link to " + fs::read_symlink(entry.path()).string() + ">";
+        else if (fs::is_regular_file(status))
+            entries[strName] = read(strName);
+        else if (fs::is_directory(status))
+            entries[strName] = "<directory>";
+        else
+            entries[strName] = "<other>";
+    }
+    return entries;
+}
+
 CProgramResult run_program(const CScratchDir& dir, const std::string& strArguments, const std::string& strPrefix)
 {
     const fs::path console = dir.path() / "console.out";
@@ -90,7 +109,7 @@ std::vector<std::string> image_names(const std::string& strImage)
     return names;
 }
 
-std::string expected_header(const std::string& strContentType, std::size_t nSize)
+std::string expected_header(const std::string& strContentType, std::uint64_t nSize)
 {
     return "HTTP/1.1 200 OK\r\n"
            "Server: KTZ/1.1.0\r\n"

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ public:
     void write(const std::string& strName, const std::string& strContent) const;
     std::string read(const std::string& strName) const;
     bool exists(const std::string& strName) const;
+    // Every entry below the directory by its relative path: a regular file
+    // by its content, anything else by its kind (links are not followed).
+    std::map<std::string, std::string> snapshot() const;
 
 private:
     std::filesystem::path m_path;
@@ -43,4 +47,4 @@ std::uint32_t read_big_endian(const std::string& strBytes, std::size_t nOffset);
 std::vector<std::string> image_names(const std::string& strImage);
 
 // The response header that flashimg writes for a file of nSize bytes.
-std::string expected_header(const std::string& strContentType, std::size_t nSize);
+std::string expected_header(const std::string& strContentType, std::uint64_t nSize);

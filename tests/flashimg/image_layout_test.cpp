@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {}, "\0empty.txt\0\0"s, 40, "\nfilename header length = 0xc\n", 0},
         // The image is still written, without the missing file, but the run fails.
         CLayoutCase{"UnreadableFileLeftOut", "missing.txt\nabc.txt\n", {kAbc}, {}, "\0abc.txt"s, 36,
-                    "\nCannot open file: missing.txt\n", 1},
+                    "\nCannot open file: missing.txt: No such file or directory\n", 1},
         CLayoutCase{"CommentsShortAndEmptyLinesSkipped",
                     "* comment\n indented comment\nab\n\r\r\r\n*" + std::string(1000, 'x') + ".txt\n\tx.txt\na.b",
                     {{"\tx.txt", "tab", "text/plain", "text", "\tx_txt.htp"}},

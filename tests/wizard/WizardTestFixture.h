@@ -49,13 +49,8 @@ public:
         bytesAvailable = *m_free;
         return true;
     }
-    EPathKind GetPathKind(const std::string& path) const override { return m_real.GetPathKind(path); }
-    std::unique_ptr<IWritableFile> CreateFileForWriting(const std::string& path) override {
-        return m_real.CreateFileForWriting(path);
-    }
-    bool RemoveFile(const std::string& path) override { return m_real.RemoveFile(path); }
-    bool CreateSymbolicLink(const std::string& target, const std::string& path) override {
-        return m_real.CreateSymbolicLink(target, path);
+    std::unique_ptr<ITargetDirectory> OpenTargetDirectory(const std::string& path) override {
+        return m_real.OpenTargetDirectory(path);
     }
 
     std::optional<std::uint64_t> m_free = 1ull << 40;

@@ -1,0 +1,89 @@
+#pragma once
+// The operating system's files, as flashimg needs them. This is the one place
+// that knows the system: file_access_posix.cpp implements it with POSIX calls
+// (and lets the kernel copy between files), file_access_stdio.cpp with the
+// C++ standard library alone, for systems without POSIX. CMake picks one.
+
+#include <cstddef>
+#include <cstdint>
+
+// Set as the error of a file that exists but is no regular file (a FIFO, a
+// device, a socket); the system has no errno of its own for that.
+inline constexpr int kErrorNotRegular = -1;
+
+// The reason for an error of this layer, as a short text.
+const char* file_error_text(int nError);
+
+class CFile
+{
+public:
+    CFile() = default;
+    ~CFile(); // closes without reporting; call close() to learn of a failure
+    CFile(const CFile&) = delete;
+    CFile& operator=(const CFile&) = delete;
+    CFile(CFile&& other) noexcept;
+    CFile& operator=(CFile&& other) noexcept;
+
+    // Opens an existing file for reading, but only a regular file: a
+    // directory, FIFO or device is refused (error EISDIR or kErrorNotRegular)
+    // without waiting for a FIFO's writer and without reading from it.
+    bool open_regular(const char* pszPath);
+    // Opens a file for writing, created or truncated; it may be a device or
+    // a pipe (the image may go to any file the user names).
+    bool open_output(const char* pszPath);
+    // Creates a file that does not exist yet, never through a link, for
+    // writing (error EEXIST when the name is taken).
+    bool create_new(const char* pszPath);
+    // False, with error() set, when written data may not have reached the file.
+    bool close();
+
+    bool is_open() const;
+    int error() const { return m_nError; }
+    // The size of a regular file when open_regular() opened it.
+    std::uint64_t size() const { return m_nSize; }
+
+    // Reads up to nSize bytes at the file position: the count, 0 at the end
+    // of the file, -1 on failure.
+    std::ptrdiff_t read(void* pBuffer, std::size_t nSize);
+    bool write_all(const void* pData, std::size_t nSize);
+    bool seek(std::uint64_t nOffset);
+
+    // Lets the system copy up to nMax bytes from source's position to this
+    // file's position without passing them through the program: the count,
+    // 0 at source's end, or -1 when it cannot (then nothing was copied, and
+    // the caller copies through a buffer; errors are not recorded).
+    std::int64_t system_copy_from(CFile& source, std::uint64_t nMax);
+
+private:
+    bool fail(int nError);
+    void discard(); // closes without reporting
+
+    // A file descriptor, or a std::FILE* in the standard library
+    // implementation; kNoHandle when no file is open.
+    static constexpr std::intptr_t kNoHandle = -1;
+    std::intptr_t m_nHandle = kNoHandle;
+    std::uint64_t m_nSize = 0;
+    int m_nError = 0;
+};
+
+// Which file a path names, to tell whether two spellings name the same file.
+// For an existing file that is the file itself (device and inode); for a
+// name not yet taken it is its directory together with its final component.
+struct CFileIdentity
+{
+    bool m_bKnown = false;  // false when neither the file nor its directory exists
+    bool m_bExists = false;
+    std::uint64_t m_nDevice = 0;
+    std::uint64_t m_nInode = 0;
+    const char* m_pszPath = nullptr; // the path as given; must outlive the identity
+    const char* m_pszLeaf = nullptr; // its final component
+};
+
+CFileIdentity identify_file(const char* pszPath);
+bool same_file(const CFileIdentity& first, const CFileIdentity& second);
+
+// Puts pszFrom in the place of pszTo in one step (whatever was there is
+// replaced, a link itself rather than what it points to); false with the
+// system's error in nError.
+bool replace_file(const char* pszFrom, const char* pszTo, int& nError);
+void remove_file(const char* pszPath);

@@ -1,0 +1,313 @@
+#include "TargetDirectoryPosix.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr mode_t kPermissionBits = 0777;
+
+// Folders are walked with O_PATH descriptors: they need no read permission
+// on the folder, only the right to pass through it, as a path lookup does.
+constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// O_EXCL: a new file is created, never an existing one (a link, a FIFO, a
+// hard link to a file elsewhere) opened.
+constexpr int kNewFileFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+
+// Enough for the folders that an archive in directory order is working in;
+// a deep or scattered tree just walks again from a nearer folder.
+constexpr std::size_t kMaxOpenFolders = 128;
+
+class CDescriptor {
+public:
+    explicit CDescriptor(int descriptor) : m_nDescriptor(descriptor) {}
+    ~CDescriptor() {
+        if (m_nDescriptor >= 0) {
+            ::close(m_nDescriptor);
+        }
+    }
+    CDescriptor(const CDescriptor&) = delete;
+    CDescriptor& operator=(const CDescriptor&) = delete;
+
+    [[nodiscard]] int Get() const { return m_nDescriptor; }
+    [[nodiscard]] bool IsOpen() const { return m_nDescriptor >= 0; }
+    // Closes now; false when the data could not be written after all.
+    bool Close() {
+        const int descriptor = std::exchange(m_nDescriptor, -1);
+        // After close() fails the descriptor is gone all the same: no retry.
+        return ::close(descriptor) == 0;
+    }
+
+private:
+    int m_nDescriptor;
+};
+
+using CFolder = std::shared_ptr<const CDescriptor>;
+
+class CPosixWritableFile : public IWritableFile {
+public:
+    explicit CPosixWritableFile(int descriptor) : m_descriptor(descriptor) {}
+
+    bool Write(std::span<const std::uint8_t> bytes) override {
+        while (!bytes.empty()) {
+            const ssize_t written = ::write(m_descriptor.Get(), bytes.data(), bytes.size());
+            if (written < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return false;
+            }
+            bytes = bytes.subspan(static_cast<std::size_t>(written));
+        }
+        return true;
+    }
+
+    bool SetAttributes(std::uint32_t mode, std::int64_t lastWriteTime) override {
+        const bool modeSet = ::fchmod(m_descriptor.Get(), static_cast<mode_t>(mode) & kPermissionBits) == 0;
+        const timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(lastWriteTime), 0}};
+        const bool timeSet = ::futimens(m_descriptor.Get(), times) == 0;
+        return modeSet && timeSet;
+    }
+
+    bool Close() override { return m_descriptor.Close(); }
+
+private:
+    CDescriptor m_descriptor;
+};
+
+// A path cut into its segments, with the text of every leading part
+// ("a", "a/b", ...) as the key under which that folder is remembered.
+class CSplitPath {
+public:
+    // False for a ".." segment or a NUL byte.
+    bool Split(std::string_view relative) {
+        if (relative.find('\0') != std::string_view::npos) {
+            return false;
+        }
+        std::size_t start = 0;
+        while (start <= relative.size()) {
+            std::size_t end = relative.find('/', start);
+            if (end == std::string_view::npos) {
+                end = relative.size();
+            }
+            const std::string_view segment = relative.substr(start, end - start);
+            if (segment == "..") {
+                return false;
+            }
+            if (!segment.empty() && segment != ".") {
+                if (!m_strKey.empty()) {
+                    m_strKey += '/';
+                }
+                m_strKey += segment;
+                m_segments.push_back(segment);
+                m_keyLengths.push_back(m_strKey.size());
+            }
+            start = end + 1;
+        }
+        return true;
+    }
+
+    [[nodiscard]] std::size_t Count() const { return m_segments.size(); }
+    [[nodiscard]] std::string Segment(std::size_t i) const { return std::string(m_segments[i]); }
+    // The key of the first `count` segments ("" for none).
+    [[nodiscard]] std::string Key(std::size_t count) const {
+        return count == 0 ? std::string() : m_strKey.substr(0, m_keyLengths[count - 1]);
+    }
+
+private:
+    std::vector<std::string_view> m_segments;
+    std::vector<std::size_t> m_keyLengths;
+    std::string m_strKey;
+};
+
+class CPosixTargetDirectory : public ITargetDirectory {
+public:
+    explicit CPosixTargetDirectory(int root) : m_root(std::make_shared<const CDescriptor>(root)) {}
+
+    bool CreateFolders(const std::string& relative, std::uint32_t lastMode) override {
+        CSplitPath path;
+        return path.Split(relative) && Resolve(path, path.Count(), true, lastMode) != nullptr;
+    }
+
+    [[nodiscard]] bool WasCreatedHere(const std::string& relative) const override {
+        CSplitPath path;
+        return path.Split(relative) && m_created.count(path.Key(path.Count())) != 0;
+    }
+
+    EPathKind GetPathKind(const std::string& relative) override {
+        CSplitPath path;
+        if (!path.Split(relative)) {
+            return EPathKind::None;
+        }
+        struct stat status {};
+        if (path.Count() == 0) {
+            return ::fstat(m_root->Get(), &status) == 0 ? EPathKind::Directory : EPathKind::None;
+        }
+        const CFolder parent = Resolve(path, path.Count() - 1, false, 0);
+        if (!parent || ::fstatat(parent->Get(), path.Segment(path.Count() - 1).c_str(), &status,
+                                 AT_SYMLINK_NOFOLLOW) != 0) {
+            return EPathKind::None;
+        }
+        if (S_ISREG(status.st_mode)) {
+            return EPathKind::File;
+        }
+        if (S_ISDIR(status.st_mode)) {
+            return EPathKind::Directory;
+        }
+        return S_ISLNK(status.st_mode) ? EPathKind::SymbolicLink : EPathKind::Other;
+    }
+
+    std::unique_ptr<IWritableFile> CreateFile(const std::string& relative) override {
+        std::string name;
+        const CFolder parent = ResolveParent(relative, name);
+        if (!parent) {
+            return nullptr;
+        }
+        const int descriptor = ::openat(parent->Get(), name.c_str(), kNewFileFlags, 0666);
+        if (descriptor < 0) {
+            return nullptr;
+        }
+        return std::make_unique<CPosixWritableFile>(descriptor);
+    }
+
+    bool ReplaceFile(const std::string& relative, std::span<const std::uint8_t> bytes) override {
+        std::string name;
+        const CFolder parent = ResolveParent(relative, name);
+        if (!parent) {
+            return false;
+        }
+        std::string temporary;
+        std::unique_ptr<CPosixWritableFile> file = CreateTemporaryFile(parent->Get(), temporary);
+        if (!file) {
+            return false;
+        }
+        const bool written = file->Write(bytes);
+        if (file->Close() && written && ::renameat(parent->Get(), temporary.c_str(), parent->Get(), name.c_str()) == 0) {
+            return true;
+        }
+        ::unlinkat(parent->Get(), temporary.c_str(), 0);
+        return false;
+    }
+
+    bool RemoveFile(const std::string& relative) override {
+        std::string name;
+        const CFolder parent = ResolveParent(relative, name);
+        return parent && ::unlinkat(parent->Get(), name.c_str(), 0) == 0;
+    }
+
+    bool CreateSymbolicLink(const std::string& target, const std::string& relative) override {
+        std::string name;
+        const CFolder parent = ResolveParent(relative, name);
+        return parent && target.find('\0') == std::string::npos &&
+               ::symlinkat(target.c_str(), parent->Get(), name.c_str()) == 0;
+    }
+
+    bool SetDirectoryMode(const std::string& relative, std::uint32_t mode) override {
+        std::string name;
+        const CFolder parent = ResolveParent(relative, name);
+        if (!parent) {
+            return false;
+        }
+        // fchmod needs a descriptor opened for reading; the folders of a run
+        // keep the owner's rwx until their modes are set, deepest first.
+        const CDescriptor folder(::openat(parent->Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        return folder.IsOpen() && ::fchmod(folder.Get(), static_cast<mode_t>(mode) & kPermissionBits) == 0;
+    }
+
+private:
+    // The folder of the first `count` segments, walked from the nearest
+    // remembered one; missing levels are created when `create` is set, the
+    // deepest of them with `lastMode`. nullptr when a level is not a
+    // directory, is a link, or cannot be created.
+    CFolder Resolve(const CSplitPath& path, std::size_t count, bool create, std::uint32_t lastMode) {
+        std::size_t known = count;
+        CFolder folder;
+        for (; known > 0; --known) {
+            const auto found = m_folders.find(path.Key(known));
+            if (found != m_folders.end()) {
+                folder = found->second;
+                break;
+            }
+        }
+        if (known == 0) {
+            folder = m_root;
+        }
+        for (std::size_t level = known; level < count; ++level) {
+            const std::string name = path.Segment(level);
+            int descriptor = ::openat(folder->Get(), name.c_str(), kFolderFlags);
+            if (descriptor < 0 && errno == ENOENT && create) {
+                const mode_t mode = level + 1 == count ? static_cast<mode_t>(lastMode) & kPermissionBits : 0777;
+                if (::mkdirat(folder->Get(), name.c_str(), mode) == 0) {
+                    m_created.insert(path.Key(level + 1));
+                } else if (errno != EEXIST) {
+                    return nullptr;
+                }
+                // Opened like any other level: whatever is there now must
+                // still be a directory and no link.
+                descriptor = ::openat(folder->Get(), name.c_str(), kFolderFlags);
+            }
+            if (descriptor < 0) {
+                return nullptr;
+            }
+            folder = std::make_shared<const CDescriptor>(descriptor);
+            Remember(path.Key(level + 1), folder);
+        }
+        return folder;
+    }
+
+    // The folder that holds the last segment of `relative`, which must have
+    // one; `name` receives that segment.
+    CFolder ResolveParent(const std::string& relative, std::string& name) {
+        CSplitPath path;
+        if (!path.Split(relative) || path.Count() == 0) {
+            return nullptr;
+        }
+        name = path.Segment(path.Count() - 1);
+        return Resolve(path, path.Count() - 1, false, 0);
+    }
+
+    void Remember(std::string key, CFolder folder) {
+        if (m_folders.size() >= kMaxOpenFolders) {
+            m_folders.clear();  // a walk in progress keeps its own reference
+        }
+        m_folders.emplace(std::move(key), std::move(folder));
+    }
+
+    static std::unique_ptr<CPosixWritableFile> CreateTemporaryFile(int folder, std::string& name) {
+        static std::atomic<unsigned> counter{0};
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            name = ".sfx-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+            const int descriptor = ::openat(folder, name.c_str(), kNewFileFlags, 0666);
+            if (descriptor >= 0) {
+                return std::make_unique<CPosixWritableFile>(descriptor);
+            }
+            if (errno != EEXIST) {
+                return nullptr;
+            }
+        }
+        return nullptr;
+    }
+
+    CFolder m_root;
+    std::unordered_map<std::string, CFolder> m_folders;
+    std::unordered_set<std::string> m_created;
+};
+
+}  // namespace
+
+std::unique_ptr<ITargetDirectory> OpenPosixTargetDirectory(const std::string& path) {
+    const int root = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0) {
+        return nullptr;
+    }
+    return std::make_unique<CPosixTargetDirectory>(root);
+}
