@@ -7,7 +7,7 @@ packages=(
   # toolchain
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   # libraries we link against
-  zlib1g-dev libssl-dev libzip-dev
+  zlib1g-dev libssl-dev libzip-dev libdeflate-dev
   libfltk1.3-dev libxcursor-dev libxinerama-dev libxft-dev libxfixes-dev
   # test and benchmark frameworks
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -46,9 +46,32 @@ void CTemporaryFile::Release() {
     m_strPath.clear();
 }
 
-CAtomicOutputFile::CAtomicOutputFile(std::string path) : m_strPath(std::move(path)), m_temporary(m_strPath) {}
+namespace {
+constexpr std::size_t kWriteBufferSize = std::size_t{1} << 20;
+}  // namespace
+
+CAtomicOutputFile::CAtomicOutputFile(std::string path) : m_strPath(std::move(path)), m_temporary(m_strPath) {
+    m_buffer.reserve(kWriteBufferSize);
+}
 
 void CAtomicOutputFile::Write(std::span<const std::uint8_t> bytes) {
+    m_nSize += bytes.size();
+    if (bytes.size() > kWriteBufferSize - m_buffer.size()) {
+        Flush();
+        if (bytes.size() >= kWriteBufferSize) {
+            WriteOut(bytes);
+            return;
+        }
+    }
+    m_buffer.insert(m_buffer.end(), bytes.begin(), bytes.end());
+}
+
+void CAtomicOutputFile::Flush() {
+    WriteOut(m_buffer);
+    m_buffer.clear();
+}
+
+void CAtomicOutputFile::WriteOut(std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
         const ssize_t written = write(m_temporary.GetDescriptor(), bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) {
@@ -62,6 +85,7 @@ void CAtomicOutputFile::Write(std::span<const std::uint8_t> bytes) {
 }
 
 void CAtomicOutputFile::Commit(mode_t mode) {
+    Flush();
     const int fd = m_temporary.GetDescriptor();
     if (fchmod(fd, mode) != 0 || fsync(fd) != 0) {
         throw CPackError(SystemErrorText("cannot write '" + m_strPath + "'", errno));

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
+
+#include "ByteSink.h"
 
 // A file created under a unique temporary name beside a final path and
 // removed again when this object goes away, unless it was committed (renamed
@@ -29,18 +32,25 @@ private:
 // The output file, written so that a reader sees either the old file or the
 // complete new one, never a part: the bytes go to a temporary file in the
 // same directory, which Commit flushes to disk, gives its mode and renames
-// over the final path. Without Commit nothing is left behind.
-class CAtomicOutputFile {
+// over the final path. Without Commit nothing is left behind. Small writes
+// are gathered into large ones.
+class CAtomicOutputFile : public CByteSink {
 public:
     explicit CAtomicOutputFile(std::string path);
 
     // The temporary file that becomes the output.
     [[nodiscard]] const std::string& GetTemporaryPath() const { return m_temporary.GetPath(); }
+    [[nodiscard]] std::uint64_t GetSize() const { return m_nSize; }
 
-    void Write(std::span<const std::uint8_t> bytes);
+    void Write(std::span<const std::uint8_t> bytes) override;
     void Commit(mode_t mode);
 
 private:
+    void WriteOut(std::span<const std::uint8_t> bytes);
+    void Flush();
+
     std::string m_strPath;
     CTemporaryFile m_temporary;
+    std::vector<std::uint8_t> m_buffer;
+    std::uint64_t m_nSize = 0;
 };

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "PackProgress.h"
 #include "SecureZero.h"
 
 // Text that must not outlive its use: wiped when it goes out of scope.
@@ -54,6 +55,11 @@ struct CPackOptions {
     CSecretText m_password;
     bool m_bPassword = false;
     std::optional<std::string> m_strPasswordFile;
+
+    // How the payload is made and what the user sees of it.
+    int m_nLevel = 6;  // deflate level, 0 (store) to 9
+    bool m_bDereference = false;
+    EPackVerbosity m_eVerbosity = EPackVerbosity::Normal;
 
     // --raw NAME=FILE, in command-line order: (block name, file).
     std::vector<std::pair<std::string, std::string>> m_rawBlocks;

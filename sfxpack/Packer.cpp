@@ -12,10 +12,13 @@
 
 #include "ArchiveKey.h"
 #include "AtomicOutputFile.h"
+#include "ContainerWriter.h"
+#include "FolderScan.h"
 #include "FolderZipper.h"
 #include "InputFile.h"
 #include "MappedFile.h"
 #include "PackErrors.h"
+#include "PackProgress.h"
 #include "PasswordInput.h"
 #include "PayloadCheck.h"
 #include "PasswordProtection.h"
@@ -30,6 +33,7 @@ namespace {
 constexpr std::size_t kMaxLicenceSize = std::size_t{1} << 20;
 // --raw blocks are test fixtures, held in memory while the output is written.
 constexpr std::size_t kMaxRawBlockSize = std::size_t{64} << 20;
+constexpr std::size_t kCopyChunk = std::size_t{1} << 20;
 
 std::span<const std::uint8_t> AsBytes(const std::string& text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -85,6 +89,57 @@ std::string BuildLicenceBlock(const CPackOptions& options) {
     return block;
 }
 
+// Copies a ZIP source to the sink through a small buffer, so that memory
+// stays flat whatever its size.
+void CopyZipSource(const std::string& path, std::uint64_t size, CByteSink& sink, CPackProgress& progress) {
+    const CFileDescriptor file(OpenRegularFile(path, "source"));
+    std::vector<std::uint8_t> buffer(kCopyChunk);
+    std::uint64_t copied = 0;
+    for (;;) {
+        const ssize_t count = read(file.Get(), buffer.data(), buffer.size());
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            throw CPackError(SystemErrorText("cannot read the source '" + path + "'", errno));
+        }
+        if (count == 0) {
+            break;
+        }
+        sink.Write(std::span(buffer).first(static_cast<std::size_t>(count)));
+        copied += static_cast<std::uint64_t>(count);
+        progress.AddBytes(static_cast<std::uint64_t>(count));
+    }
+    if (copied != size) {
+        throw CPackError("the source '" + path + "' changed its size while sfxpack was packing it");
+    }
+}
+
+// What the payload is made from: a scanned folder or a ZIP file.
+struct CPayloadSource {
+    std::optional<CFolderScan> m_scan;
+    std::uint64_t m_nZipSize = 0;
+    std::int64_t m_nUncompressedSize = 0;
+};
+
+std::string Counted(std::uint64_t count, const char* noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+std::string Summary(const CPackOptions& options, const CPayloadSource& source, std::uint64_t payloadSize,
+                    std::uint64_t archiveSize, bool encrypted) {
+    std::string text = options.m_strOutput + ": ";
+    if (source.m_scan) {
+        text += Counted(source.m_scan->m_nFiles, "file") + ", " + Counted(source.m_scan->m_nFolders, "folder") + ", " +
+                Counted(source.m_scan->m_nLinks, "link") + ", " + FormatByteSize(source.m_scan->m_nTotalBytes) + " in; ";
+    } else {
+        text += "ZIP file of " + FormatByteSize(static_cast<std::uint64_t>(source.m_nUncompressedSize)) + "; ";
+    }
+    text += "payload " + FormatByteSize(payloadSize) + ", archive " + FormatByteSize(archiveSize) + ", " +
+            (encrypted ? "encrypted (AES-128)" : "not encrypted");
+    return text;
+}
+
 }  // namespace
 
 std::string DefaultStubPath() {
@@ -122,48 +177,79 @@ void Pack(CPackOptions& options) {
         throw CPackError("the source '" + options.m_strSource + "' is neither a folder nor a regular file");
     }
 
-    // Created first, so that an unwritable output fails before the zipping.
+    // Created first, so that an unwritable output fails before the scan.
     CAtomicOutputFile output(options.m_strOutput);
-    std::optional<CTemporaryFile> zipFile;
-    std::string payloadPath = options.m_strSource;
+    CPayloadSource source;
     if (S_ISDIR(sourceInfo.st_mode)) {
-        zipFile.emplace(options.m_strOutput);
-        ZipFolder(options.m_strSource, zipFile->GetPath(),
-                  {options.m_strOutput, output.GetTemporaryPath(), zipFile->GetPath()});
-        payloadPath = zipFile->GetPath();
+        source.m_scan = ScanFolder(options.m_strSource, {options.m_strOutput, output.GetTemporaryPath()},
+                                   options.m_bDereference);
+        source.m_nUncompressedSize = static_cast<std::int64_t>(
+            std::min<std::uint64_t>(source.m_scan->m_nTotalBytes, static_cast<std::uint64_t>(INT64_MAX)));
+    } else {
+        const CMappedFile zip(options.m_strSource, "source", CMappedFile::EAccess::ReadOnly);
+        source.m_nZipSize = zip.GetBytes().size();
+        // A ZIP file from elsewhere is read through entry by entry as the stub will.
+        source.m_nUncompressedSize = CheckPayload(zip.GetBytes(), options.m_strSource, true);
     }
-    CMappedFile payloadFile(payloadPath, "source", passwordProtected ? CMappedFile::EAccess::CopyOnWrite : CMappedFile::EAccess::ReadOnly);
-    // A ZIP file from elsewhere is read through entry by entry as the stub
-    // will; a zipped folder's data is our own, its names and links are not.
-    const std::int64_t uncompressedSize =
-        CheckPayload(payloadFile.GetBytes(), options.m_strSource, !S_ISDIR(sourceInfo.st_mode));
 
     std::vector<std::uint8_t> passwordTest;
     if (passwordProtected) {
         passwordTest = BuildPasswordTest(key);
-        EncryptPayload(payloadFile.GetWritableBytes(), key);
     }
-
     const std::string project =
-        BuildProjectText(options, options.m_nRequiredSpace.value_or(uncompressedSize), passwordProtected);
-    std::vector<CResourceBlock> blocks = {{"PROJECT", AsBytes(project)}, {"LICENSE", AsBytes(licence)}};
-    if (passwordProtected) {
-        blocks.push_back({"PWDTEST", passwordTest});
-    }
-    blocks.push_back({"ARCHIVE", payloadFile.GetBytes()});
-    for (std::size_t i = 0; i < options.m_rawBlocks.size(); ++i) {
-        const std::string& name = options.m_rawBlocks[i].first;
-        const auto generated = std::find_if(blocks.begin(), blocks.end(),
-                                            [&](const CResourceBlock& block) { return block.m_strName == name; });
-        if (generated != blocks.end()) {
-            generated->m_bytes = AsBytes(rawContents[i]);
+        BuildProjectText(options, options.m_nRequiredSpace.value_or(source.m_nUncompressedSize), passwordProtected);
+
+    CPackProgress progress(options.m_eVerbosity, isatty(STDERR_FILENO) == 1);
+    const auto writePayload = [&](CByteSink& sink) {
+        if (source.m_scan) {
+            progress.Start(source.m_scan->m_entries.size(), source.m_scan->m_nTotalBytes);
+            ZipFolder(*source.m_scan, sink, {options.m_nLevel, 0}, progress);
         } else {
-            blocks.push_back({name, AsBytes(rawContents[i])});
+            progress.Start(1, source.m_nZipSize);
+            CopyZipSource(options.m_strSource, source.m_nZipSize, sink, progress);
+        }
+    };
+
+    output.Write(stubProgram);
+    CContainerWriter container(output);
+    std::vector<std::string> generated = {"PROJECT", "LICENSE"};
+    if (passwordProtected) {
+        generated.emplace_back("PWDTEST");
+    }
+    generated.emplace_back("ARCHIVE");
+    std::uint64_t payloadSize = 0;
+    for (const std::string& name : generated) {
+        const auto raw = std::find_if(options.m_rawBlocks.begin(), options.m_rawBlocks.end(),
+                                      [&](const auto& block) { return block.first == name; });
+        if (raw != options.m_rawBlocks.end()) {
+            container.WriteBlock(name, AsBytes(rawContents[static_cast<std::size_t>(raw - options.m_rawBlocks.begin())]));
+        } else if (name == "PROJECT") {
+            container.WriteBlock(name, AsBytes(project));
+        } else if (name == "LICENSE") {
+            container.WriteBlock(name, AsBytes(licence));
+        } else if (name == "PWDTEST") {
+            container.WriteBlock(name, passwordTest);
+        } else {
+            container.BeginBlock(name);
+            if (passwordProtected) {
+                CPayloadEncryptor encryptor(key, container);
+                writePayload(encryptor);
+                encryptor.Finish();
+            } else {
+                writePayload(container);
+            }
+            payloadSize = container.GetCurrentBlockSize();
+            container.EndBlock();
         }
     }
-
-    const std::vector<std::uint8_t> container = BuildResourceContainer(blocks);
-    output.Write(stubProgram);
-    output.Write(container);
+    for (std::size_t i = 0; i < options.m_rawBlocks.size(); ++i) {
+        const std::string& name = options.m_rawBlocks[i].first;
+        if (std::find(generated.begin(), generated.end(), name) == generated.end()) {
+            container.WriteBlock(name, AsBytes(rawContents[i]));
+        }
+    }
+    container.Finish();
+    progress.Finish();
     output.Commit(0755);
+    progress.Summary(Summary(options, source, payloadSize, output.GetSize(), passwordProtected));
 }

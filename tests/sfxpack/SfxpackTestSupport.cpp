@@ -1,6 +1,7 @@
 #include "SfxpackTestSupport.h"
 
 #include <fcntl.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -42,6 +43,47 @@ std::string ReadAll(std::FILE* file) {
 }
 
 }  // namespace
+
+std::optional<CRunResult> RunProgramOnTerminal(const std::string& program, const std::vector<std::string>& arguments) {
+    std::vector<std::string> texts = {program};
+    texts.insert(texts.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& text : texts) {
+        argv.push_back(text.data());
+    }
+    argv.push_back(nullptr);
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid < 0) {
+        return std::nullopt;
+    }
+    if (pid == 0) {
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    CRunResult result;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t count = read(terminal, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            break;  // EIO once the program has gone and the terminal is closed
+        }
+        result.m_strStdout.append(buffer, static_cast<std::size_t>(count));
+    }
+    close(terminal);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    result.m_nExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    // The terminal turns LF into CR LF on output; give back the program's own.
+    for (std::size_t at = 0; (at = result.m_strStdout.find("\r\n", at)) != std::string::npos;) {
+        result.m_strStdout.erase(at, 1);
+    }
+    return result;
+}
 
 CRunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const std::string& standardInput) {
