@@ -4,7 +4,7 @@
 #include <exception>
 #include <memory>
 
-#include "ArchiveKey.h"
+#include "ArchiveKeyTables.h"
 #include "ArchiveProject.h"
 #include "EntryRules.h"
 #include "EntryWriter.h"
@@ -132,6 +132,11 @@ bool CExtractionEngine::CRun::Execute() {
 }
 
 void CExtractionEngine::CRun::ExecuteSteps() {
+    // A close request in the run's first pump stops it before anything is
+    // read, also a run that would fail early.
+    if (m_engine.m_bAbortRequested) {
+        throw CRunAborted();
+    }
     if (!m_engine.m_payloadFile.IsAttached()) {
         LoadPayload();
     }
@@ -167,14 +172,13 @@ void CExtractionEngine::CRun::LoadPayload() {
 
 void CExtractionEngine::CRun::DecryptPayloadOnce() {
     ShowStatus(std::string(GetResourceString(IDS_STATUS_DECRYPTING)), 0, 1);
-    // The mapped resource is read-only: decrypt a copy that the engine keeps.
     if (theProject.ArchiveKey.size() != kArchiveKeyLength) {
         throw CExtractionError("no archive key: the password was never checked");
     }
-    const std::span<const std::uint8_t> stored = m_engine.m_payloadFile.GetBytes();
-    std::vector<std::uint8_t>& copy = m_engine.m_decryptedPayload;
-    copy.assign(stored.begin(), stored.end());
-    DecryptPayload(copy.data(), copy.size(), theProject.ArchiveKey, [this] { PumpAndCheckAbort(); });
+    // The mapped resource is read-only and is never copied: the ZIP reader
+    // reads through a view that decrypts each piece as it is read.
+    m_engine.m_decryptingView =
+        CPayloadView(m_engine.m_payloadFile.GetBytes(), theProject.ArchiveKey, PayloadInitialChainBlock);
     m_engine.m_bDecrypted = true;
 }
 
@@ -328,15 +332,18 @@ CExtractionEngine::CExtractionEngine(CExtractionHost& host) : m_host(host) {}
 
 CExtractionEngine::~CExtractionEngine() = default;
 
-std::span<const std::uint8_t> CExtractionEngine::Payload() const {
-    return m_bDecrypted ? std::span<const std::uint8_t>(m_decryptedPayload) : m_payloadFile.GetBytes();
+CPayloadView CExtractionEngine::Payload() const {
+    return m_bDecrypted ? m_decryptingView : CPayloadView(m_payloadFile.GetBytes());
 }
 
 void CExtractionEngine::Run(const std::string& targetDir, bool overwriteExisting) {
-    m_host.BeginRun();
-    m_host.PumpMessages();
+    // A request left from an earlier run is dropped before this run pumps
+    // messages for the first time: a close request in that first pump
+    // belongs to this run and must stop it.
     m_bAbortRequested = false;
     m_bRunning = true;
+    m_host.BeginRun();
+    m_host.PumpMessages();
 
     CRun run(*this, targetDir, overwriteExisting);
     if (run.Execute()) {

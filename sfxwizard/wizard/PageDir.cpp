@@ -94,6 +94,7 @@ bool CPageDir::OnInitDialog() {
     EnableItem(IDC_DIR_BROWSE, bFree);
     ShowItem(IDC_DIR_BROWSE, bFree);
     SetItemText(IDC_DIR_REQUIRED, FormatSize(theProject.RequiredSpace));
+    ModifyItemStyle(IDC_DIR_OVERWRITE, 0, ControlStyle::Destructive);
     CPageBase::OnInitDialog();
     return true;
 }
