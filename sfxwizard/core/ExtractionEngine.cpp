@@ -6,6 +6,7 @@
 
 #include "ArchiveKeyTables.h"
 #include "ArchiveProject.h"
+#include "EntryRules.h"
 #include "EntryWriter.h"
 #include "ExtractionError.h"
 #include "ExtractionPaths.h"
@@ -35,8 +36,6 @@ constexpr std::uint32_t kOwnerRwx = 0700;
 // the run then ends with message 207. Not a std::exception, so that no
 // handler of failures takes it for one.
 struct CRunAborted {};
-
-bool HasNulByte(const std::string& text) { return text.find('\0') != std::string::npos; }
 
 }  // namespace
 
@@ -211,17 +210,17 @@ void CExtractionEngine::CRun::ExtractEntry(const CZipReader& reader, std::uint64
         ShowStatus(FormatResourceString(IDS_STATUS_EXTRACTING, info.m_strName), index, count);
     }
 
-    // Refused before anything is created or removed for the entry: a name
-    // that the system would cut short, that climbs out, or that makes a
-    // path the system cannot take; a link that would lead out.
-    if (HasNulByte(info.m_strName) || HasDotDotSegment(relative) || destination.size() >= kMaxPath) {
+    // Refused before anything is created or removed for the entry: what
+    // the entry rules refuse (a name that the system would cut short or
+    // that climbs out, among others), a path the system cannot take.
+    if (IsRefusedByExtraction(CheckEntry(info)) || destination.size() >= kMaxPath) {
         m_bOk = false;
         return;
     }
     std::string linkTarget;
     if (info.m_bSymlink) {
         linkTarget = reader.ReadSymlinkTarget(index);
-        if (HasNulByte(linkTarget) || !IsContainedLinkTarget(relative, linkTarget)) {
+        if (CheckLinkTarget(relative, linkTarget) != EEntryFault::None) {
             m_bOk = false;
             return;
         }
