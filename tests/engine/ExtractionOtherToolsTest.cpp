@@ -34,22 +34,26 @@ protected:
 
 CTempDir* ExtractionOtherToolsTest::s_pDir = nullptr;
 
-TEST_F(ExtractionOtherToolsTest, FoldersMarkedOnlyByTheirSlashBecomeFolders) {
-    for (const char* archive : {"java.zip", "prefixed.zip"}) {
-        fs::remove_all(m_target);
-        fs::create_directory(m_target);
-        NextRun();
-        SetArchiveFile(archive);
+// The engine loads its payload once, so every archive gets an engine of its own.
+class ExtractionFolderMarkTest : public ExtractionOtherToolsTest, public testing::WithParamInterface<const char*> {};
 
-        Run();
+TEST_P(ExtractionFolderMarkTest, FoldersMarkedOnlyByTheirSlashBecomeFolders) {
+    SetArchiveFile(GetParam());
 
-        ASSERT_TRUE(Succeeded()) << archive << ": " << FailureMessage();
-        EXPECT_TRUE(fs::is_directory(At("META-INF"))) << archive;
-        EXPECT_EQ(ReadFile(At("META-INF/MANIFEST.MF")), "Manifest-Version: 1.0\r\n");
-        EXPECT_EQ(fs::file_size(At("javax/annotation/Nonnull.class")), 1024u);
-        EXPECT_EQ(Permissions(At("javax/annotation/Nonnull.class")), 0644u);
-    }
+    Run();
+
+    ASSERT_TRUE(Succeeded()) << FailureMessage();
+    EXPECT_TRUE(fs::is_directory(At("META-INF")));
+    EXPECT_EQ(ReadFile(At("META-INF/MANIFEST.MF")), "Manifest-Version: 1.0\r\n");
+    EXPECT_EQ(fs::file_size(At("javax/annotation/Nonnull.class")), 1024u);
+    EXPECT_EQ(Permissions(At("javax/annotation/Nonnull.class")), 0644u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Archives, ExtractionFolderMarkTest, testing::Values("java.zip", "prefixed.zip"),
+                         [](const auto& param) {
+                             const std::string name = param.param;
+                             return name.substr(0, name.find('.'));
+                         });
 
 TEST_F(ExtractionOtherToolsTest, LateFoldersDotPrefixesAndDuplicatesLandAsUnzipPutsThem) {
     SetArchiveFile("layout.zip");
