@@ -153,7 +153,7 @@ using std::string_view;
 // The setting an option writes, given the option's value (empty for flags).
 using OptionSetter = void (*)(CPackOptions&, string_view name, std::string& value);
 
-struct COptionSpec {
+struct COptionEntry {
     string_view m_strName;
     bool m_bTakesValue;
     OptionSetter m_pSetter;
@@ -235,7 +235,7 @@ void AddRawBlock(CPackOptions& options, string_view name, std::string& value) {
     options.m_rawBlocks.emplace_back(std::move(blockName), value.substr(equals + 1));
 }
 
-const COptionSpec kOptions[] = {
+const COptionEntry kOptions[] = {
     {"--output", true,
      [](CPackOptions& o, string_view n, std::string& v) {
          if (!o.m_strOutput.empty()) {
@@ -344,7 +344,7 @@ ECommand ParseCommandLine(int argc, char** argv, CPackOptions& options) {
         const std::size_t equals = argument.find('=');
         const std::string name = argument.substr(0, equals);
         const auto option = std::find_if(std::begin(kOptions), std::end(kOptions),
-                                       [&](const COptionSpec& s) { return s.m_strName == name; });
+                                       [&](const COptionEntry& s) { return s.m_strName == name; });
         if (option == std::end(kOptions)) {
             throw CUsageError("unknown option '" + name + "'");
         }

@@ -25,13 +25,13 @@ enum class EOption {
     Unattended,
 };
 
-struct COptionSpec {
+struct COptionEntry {
     std::string_view m_name;
     EOption m_option;
     bool m_bTakesValue;
 };
 
-constexpr std::array<COptionSpec, 13> kOptions{{
+constexpr std::array<COptionEntry, 13> kOptions{{
     {"help", EOption::Help, false},
     {"version", EOption::Version, false},
     {"list", EOption::List, false},
@@ -47,10 +47,10 @@ constexpr std::array<COptionSpec, 13> kOptions{{
     {"unattended", EOption::Unattended, false},
 }};
 
-const COptionSpec* FindOption(std::string_view name) {
-    for (const COptionSpec& spec : kOptions) {
-        if (spec.m_name == name) {
-            return &spec;
+const COptionEntry* FindOption(std::string_view name) {
+    for (const COptionEntry& entry : kOptions) {
+        if (entry.m_name == name) {
+            return &entry;
         }
     }
     return nullptr;
@@ -109,13 +109,13 @@ bool ParseCommandLine(const std::vector<std::string>& args, CCommandLineOptions&
         }
         const std::size_t nEquals = arg.find('=');
         const std::string name = arg.substr(2, nEquals == std::string::npos ? std::string::npos : nEquals - 2);
-        const COptionSpec* pSpec = FindOption(name);
-        if (pSpec == nullptr) {
+        const COptionEntry* pEntry = FindOption(name);
+        if (pEntry == nullptr) {
             strError = "unknown option '--" + name + "'";
             return false;
         }
         std::string value;
-        if (pSpec->m_bTakesValue) {
+        if (pEntry->m_bTakesValue) {
             if (nEquals != std::string::npos) {
                 value = arg.substr(nEquals + 1);
             } else if (i + 1 < args.size()) {
@@ -133,14 +133,14 @@ bool ParseCommandLine(const std::vector<std::string>& args, CCommandLineOptions&
             return false;
         }
         for (const EOption previous : given) {
-            if (previous == pSpec->m_option) {
+            if (previous == pEntry->m_option) {
                 strError = "option '--" + name + "' is given twice";
                 return false;
             }
         }
-        given.push_back(pSpec->m_option);
+        given.push_back(pEntry->m_option);
 
-        switch (pSpec->m_option) {
+        switch (pEntry->m_option) {
         case EOption::Help:
         case EOption::Version:
         case EOption::List:
@@ -151,7 +151,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CCommandLineOptions&
                 strError = "only one of --help, --version, --list, --check, --show-licence and --console may be given";
                 return false;
             }
-            action = pSpec->m_option;
+            action = pEntry->m_option;
             break;
         case EOption::Target:
             options.m_target = value;
@@ -216,12 +216,12 @@ bool ParseCommandLine(const std::vector<std::string>& args, CCommandLineOptions&
     }
     for (const EOption option : given) {
         if (option != *action && !GoesWith(options.m_action, option)) {
-            const auto actionSpec = std::find_if(kOptions.begin(), kOptions.end(),
-                                                 [&](const COptionSpec& s) { return s.m_option == *action; });
-            const auto otherSpec = std::find_if(kOptions.begin(), kOptions.end(),
-                                                [&](const COptionSpec& s) { return s.m_option == option; });
-            strError = "--" + std::string(otherSpec->m_name) + " cannot be used with --" +
-                       std::string(actionSpec->m_name);
+            const auto actionEntry = std::find_if(kOptions.begin(), kOptions.end(),
+                                                 [&](const COptionEntry& s) { return s.m_option == *action; });
+            const auto otherEntry = std::find_if(kOptions.begin(), kOptions.end(),
+                                                [&](const COptionEntry& s) { return s.m_option == option; });
+            strError = "--" + std::string(otherEntry->m_name) + " cannot be used with --" +
+                       std::string(actionEntry->m_name);
             return false;
         }
     }
