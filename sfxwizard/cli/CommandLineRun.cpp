@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "ArchiveKey.h"
+#include "ArchiveKeyTables.h"
 #include "ArchiveProject.h"
 #include "Console.h"
 #include "ExtractionEngine.h"
@@ -15,6 +15,7 @@
 #include "FileSystem.h"
 #include "MemoryFile.h"
 #include "Paths.h"
+#include "PayloadView.h"
 #include "SecureZero.h"
 #include "ShellOpener.h"
 #include "TargetPaths.h"
@@ -54,7 +55,6 @@ private:
     const CCommandLineOptions& m_options;
     const CCommandLineContext& m_context;
     CMemoryFile m_payloadFile;
-    std::vector<std::uint8_t> m_decryptedPayload;
 };
 
 // The engine's user interface for a run without the wizard: progress on a
@@ -214,8 +214,8 @@ int CCommandLineRun::EnterPassword() {
     return ExitDone;
 }
 
-// The payload as the engine reads it: mapped in place, or decrypted into a
-// private copy for a protected archive.
+// The payload as the engine reads it: mapped in place, decrypted on the way
+// for a protected archive.
 int CCommandLineRun::OpenPayload(CZipReader& reader) {
     if (const int nStatus = EnterPassword(); nStatus != ExitDone) {
         return nStatus;
@@ -224,14 +224,12 @@ int CCommandLineRun::OpenPayload(CZipReader& reader) {
         Message("the archive is damaged: it carries no payload");
         return ExitDamaged;
     }
-    std::span<const std::uint8_t> payload = m_payloadFile.GetBytes();
     try {
-        if (theProject.PasswordProtected != 0) {
-            m_decryptedPayload.assign(payload.begin(), payload.end());
-            DecryptPayload(m_decryptedPayload.data(), m_decryptedPayload.size());
-            payload = m_decryptedPayload;
-        }
-        reader.Open(payload);
+        // A protected payload is read through a view that decrypts each
+        // piece as it is read, as the extraction engine does: no copy.
+        reader.Open(theProject.PasswordProtected != 0
+                        ? CPayloadView(m_payloadFile.GetBytes(), theProject.ArchiveKey, PayloadInitialChainBlock)
+                        : CPayloadView(m_payloadFile.GetBytes()));
     } catch (const std::exception& e) {
         Message(std::string("the archive is damaged: ") + e.what());
         return ExitDamaged;
