@@ -80,7 +80,7 @@ private:
         m_nBytesSincePump = 0;
         Host().PumpMessages();
     }
-    // Pumps within an entry or the decryption; an abort request stops it there.
+    // Pumps within a long entry; an abort request stops the entry there.
     void PumpAndCheckAbort() {
         PumpMessages();
         if (m_engine.m_bAbortRequested) {
