@@ -4,6 +4,7 @@
 #include <ctime>
 #include <exception>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "ArchiveKeyTables.h"
@@ -21,6 +22,7 @@
 #include "TargetPaths.h"
 #include "ZipReader.h"
 #include "resources/ResourceIds.h"
+#include "ui/console/ConsoleText.h"
 #include "resources/StringTable.h"
 #include "ui/UiContext.h"
 #include "wizard/OverwriteDlg.h"
@@ -31,6 +33,28 @@ namespace {
 
 using EOverwrite = CCommandLineOptions::EOverwrite;
 
+// Message texts with blank lines between their parts, on one line.
+std::string OneLine(std::string_view text) {
+    std::string strLine;
+    for (const char c : text) {
+        if (c == '\n') {
+            if (!strLine.empty() && strLine.back() != ' ') {
+                strLine += ' ';
+            }
+        } else {
+            strLine += c;
+        }
+    }
+    return strLine;
+}
+
+// One message on standard error, after the program's name. Messages carry
+// entry names and texts from the archive, whose control characters must not
+// reach the terminal: they are shown escaped.
+void Say(const CCommandLineContext& context, std::string_view text) {
+    std::fprintf(context.m_pErr, "%s: %s\n", context.m_strProgram.c_str(), EscapeForTerminal(OneLine(text)).c_str());
+}
+
 class CCommandLineRun {
 public:
     CCommandLineRun(const CCommandLineOptions& options, const CCommandLineContext& context)
@@ -39,9 +63,7 @@ public:
     int Run();
 
 private:
-    void Message(const std::string& strText) const {
-        std::fprintf(m_context.m_pErr, "%s: %s\n", m_context.m_strProgram.c_str(), strText.c_str());
-    }
+    void Message(const std::string& strText) const { Say(m_context, strText); }
     [[nodiscard]] bool CanAsk() const { return m_context.m_bCanAsk && !m_options.m_bUnattended; }
 
     int EnterPassword();
@@ -80,7 +102,7 @@ public:
         }
         const unsigned nPercent = count == 0 ? 0U : static_cast<unsigned>(100ULL * index / count);
         // One line, redrawn in place and cut to a common terminal width.
-        std::string strLine = text.size() > 70 ? text.substr(0, 67) + "..." : text;
+        const std::string strLine = ShortenInMiddle(text, 70);
         std::fprintf(m_context.m_pErr, "\r\033[K%3u%% %s", nPercent, strLine.c_str());
         std::fflush(m_context.m_pErr);
         m_bProgressShown = true;
@@ -110,7 +132,7 @@ public:
         if (m_bCanAsk) {
             return GetUi().ShowMessageBox(text, EMessageBoxButtons::AbortRetryIgnore, EMessageBoxIcon::Exclamation);
         }
-        std::fprintf(m_context.m_pErr, "%s: %s\n", m_context.m_strProgram.c_str(), OneLine(text).c_str());
+        Say(m_context, text);
         return AnswerAbort;
     }
     void ShowError(const std::string& text) override {
@@ -119,12 +141,11 @@ public:
         // stops the run: say which one and why, rather than "aborted".
         // The question's first paragraph names the file.
         if (!m_strStoppedAt.empty()) {
-            std::fprintf(m_context.m_pErr, "%s: %s\n%s: stopped: existing files are not replaced (see --overwrite)\n",
-                         m_context.m_strProgram.c_str(), m_strStoppedAt.substr(0, m_strStoppedAt.find("\n\n")).c_str(),
-                         m_context.m_strProgram.c_str());
+            Say(m_context, m_strStoppedAt.substr(0, m_strStoppedAt.find("\n\n")));
+            Say(m_context, "stopped: existing files are not replaced (see --overwrite)");
             return;
         }
-        std::fprintf(m_context.m_pErr, "%s: %s\n", m_context.m_strProgram.c_str(), OneLine(text).c_str());
+        Say(m_context, text);
     }
     void EndRun(bool succeeded) override {
         EndProgressLine();
@@ -135,20 +156,6 @@ public:
     [[nodiscard]] bool Cancelled() const { return m_bCancelled; }
 
 private:
-    // Message texts with blank lines between their parts, on one line.
-    static std::string OneLine(const std::string& text) {
-        std::string strLine;
-        for (const char c : text) {
-            if (c == '\n') {
-                if (!strLine.empty() && strLine.back() != ' ') {
-                    strLine += ' ';
-                }
-            } else {
-                strLine += c;
-            }
-        }
-        return strLine;
-    }
     void EndProgressLine() {
         if (m_bProgressShown) {
             std::fputs("\r\033[K", m_context.m_pErr);
@@ -272,7 +279,7 @@ int CCommandLineRun::List() {
             continue;
         }
         std::fprintf(pOut, "%12" PRIu64 "  %s  %s  %s\n", info.m_nUncompressedSize,
-                     DateText(info.m_nLastWriteTime).c_str(), ModeText(info).c_str(), info.m_strName.c_str());
+                     DateText(info.m_nLastWriteTime).c_str(), ModeText(info).c_str(), EscapeForTerminal(info.m_strName).c_str());
         nTotal += info.m_nUncompressedSize;
         ++nCount;
     }
@@ -312,7 +319,7 @@ int CCommandLineRun::ShowLicence() {
         Message("this archive has no licence");
         return ExitDone;
     }
-    std::fputs(theProject.LicenseText.c_str(), m_context.m_pOut);
+    std::fputs(EscapeForTerminal(theProject.LicenseText, true).c_str(), m_context.m_pOut);
     if (theProject.LicenseText.back() != '\n') {
         std::fputc('\n', m_context.m_pOut);
     }

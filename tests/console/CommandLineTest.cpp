@@ -188,6 +188,22 @@ TEST_P(CommandLineTest, ExitStatusMessageAndTree) {
     EXPECT_FALSE(fs::exists(m_root / "fixed")) << "the archive's own directory is never made";
 }
 
+// Names and the licence come from whoever made the archive: their control
+// characters are shown, never sent to the terminal.
+TEST_F(CommandLineTest, ArchiveTextsAreShownEscaped) {
+    WriteFile(m_root / "src" / "\x1b]0;owned\x07.txt", "x");
+    WriteFile(m_root / "licence.txt", "Terms\x1b[2J of use.\n");
+    Pack(EArchive::Plain);
+
+    EXPECT_EQ(Run({"--list"}), 0) << m_strErr;
+    EXPECT_EQ(m_strOut.find('\x1b'), std::string::npos);
+    EXPECT_THAT(m_strOut, HasSubstr("\\x1B]0;owned\\x07.txt"));
+
+    EXPECT_EQ(Run({"--show-licence"}), 0) << m_strErr;
+    EXPECT_EQ(m_strOut.find('\x1b'), std::string::npos);
+    EXPECT_THAT(m_strOut, HasSubstr("Terms\\x1B[2J of use."));
+}
+
 const std::vector<std::string> kInstall = {"--unattended", "--target", "@T", "--accept-licence"};
 
 std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more) {
