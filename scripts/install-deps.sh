@@ -14,6 +14,9 @@ packages=(
   # tools the tests drive: archivers to compare with, an HTTP client,
   # a virtual X server and input/screenshot tools for the graphical tests
   python3 curl zip unzip p7zip-full libarchive-tools
+  # ZIP files written by other tools, for the corpus installation test
+  python3-pip-whl python3-setuptools-whl libcommons-lang3-java libcommons-io-java
+  libjsr305-java libslf4j-java libguice-java
   xvfb xauth xdotool x11-utils imagemagick
 )
 

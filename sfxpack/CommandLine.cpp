@@ -30,6 +30,15 @@ const char* const HelpText =
     "    On a terminal a status line shows the progress; a summary line on\n"
     "    standard output ends every successful run.\n"
     "\n"
+    "    What the installer would refuse or rename is refused here, naming the\n"
+    "    entry (or file) and the reason, so that an archive that packs installs\n"
+    "    as packed: a name with a drive prefix (\"x:\"), a leading \"/\", a\n"
+    "    backslash, a NUL byte or a \"..\" segment; two entries that land on\n"
+    "    the same path; a link that leads outside the target folder. Each\n"
+    "    entry of a ZIP file is read through as the installer reads it: stored\n"
+    "    or deflated, not encrypted, a folder without data, sizes and CRC-32\n"
+    "    that agree.\n"
+    "\n"
     "    OUTPUT is replaced atomically and made executable (mode 0755); after\n"
     "    a failure nothing is left behind.\n"
     "\n"
@@ -78,6 +87,9 @@ const char* const HelpText =
     "        Always open the auto-run file (AutoRunForced). Needs --autorun.\n"
     "    --autorun-hidden\n"
     "        Hide the auto-run check box (AutoRunHidden). Needs --autorun.\n"
+    "    --no-command-line\n"
+    "        The archive ignores the options its users give it and always\n"
+    "        runs the wizard (no --list, --check or unattended install).\n"
     "    --required-space BYTES\n"
     "        Disk space shown as needed (RequiredSpace). Default: the total\n"
     "        uncompressed size of the payload's entries.\n"
@@ -141,7 +153,7 @@ using std::string_view;
 // The setting an option writes, given the option's value (empty for flags).
 using OptionSetter = void (*)(CPackOptions&, string_view name, std::string& value);
 
-struct COptionSpec {
+struct COptionEntry {
     string_view m_strName;
     bool m_bTakesValue;
     OptionSetter m_pSetter;
@@ -223,7 +235,7 @@ void AddRawBlock(CPackOptions& options, string_view name, std::string& value) {
     options.m_rawBlocks.emplace_back(std::move(blockName), value.substr(equals + 1));
 }
 
-const COptionSpec kOptions[] = {
+const COptionEntry kOptions[] = {
     {"--output", true,
      [](CPackOptions& o, string_view n, std::string& v) {
          if (!o.m_strOutput.empty()) {
@@ -255,6 +267,7 @@ const COptionSpec kOptions[] = {
      [](CPackOptions& o, string_view n, std::string& v) { SetProjectText(o.m_strAutoRunTitle, n, v); }},
     {"--autorun-forced", false, [](CPackOptions& o, string_view, std::string&) { o.m_bAutoRunForced = true; }},
     {"--autorun-hidden", false, [](CPackOptions& o, string_view, std::string&) { o.m_bAutoRunHidden = true; }},
+    {"--no-command-line", false, [](CPackOptions& o, string_view, std::string&) { o.m_bNoCommandLine = true; }},
     {"--required-space", true,
      [](CPackOptions& o, string_view n, std::string& v) {
          if (o.m_nRequiredSpace) {
@@ -331,7 +344,7 @@ ECommand ParseCommandLine(int argc, char** argv, CPackOptions& options) {
         const std::size_t equals = argument.find('=');
         const std::string name = argument.substr(0, equals);
         const auto option = std::find_if(std::begin(kOptions), std::end(kOptions),
-                                       [&](const COptionSpec& s) { return s.m_strName == name; });
+                                       [&](const COptionEntry& s) { return s.m_strName == name; });
         if (option == std::end(kOptions)) {
             throw CUsageError("unknown option '" + name + "'");
         }

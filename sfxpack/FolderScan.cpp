@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "ExtractionPaths.h"
+#include "EntryRules.h"
 #include "PackErrors.h"
 
 namespace {
@@ -115,8 +116,9 @@ public:
             if (!IsValidUtf8(name)) {
                 throw CPackError("the name of '" + entry.m_strPath + "' is not valid UTF-8");
             }
-            if (name.find('\\') != std::string::npos) {
-                throw CPackError("the name of '" + entry.m_strPath + "' holds a backslash, which extracts as a separator");
+            const EEntryFault fault = CheckEntryName(entry.m_strName, S_ISDIR(entry.m_stat.st_mode));
+            if (fault != EEntryFault::None) {
+                throw CPackError("the name of '" + entry.m_strPath + "' " + DescribeEntryFault(fault));
             }
             if (S_ISLNK(entry.m_stat.st_mode)) {
                 TakeLink(entry);

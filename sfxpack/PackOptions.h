@@ -48,6 +48,8 @@ struct CPackOptions {
     std::optional<std::string> m_strAutoRunTitle;
     bool m_bAutoRunForced = false;
     bool m_bAutoRunHidden = false;
+    // The archive's stub ignores its command line: the wizard only.
+    bool m_bNoCommandLine = false;
     std::optional<std::int64_t> m_nRequiredSpace;
 
     // At most one of the two: the password itself (from --password) or the

@@ -20,11 +20,11 @@
 #include "PackErrors.h"
 #include "PackProgress.h"
 #include "PasswordInput.h"
+#include "PayloadCheck.h"
 #include "PasswordProtection.h"
 #include "ProjectTextWriter.h"
 #include "ResourceContainer.h"
 #include "SecureZero.h"
-#include "ZipReader.h"
 
 namespace {
 
@@ -87,23 +87,6 @@ std::string BuildLicenceBlock(const CPackOptions& options) {
     }
     block += '\0';
     return block;
-}
-
-// The total uncompressed size of the payload's entries. Opening the payload
-// with the stub's own ZIP reader also proves that the stub can read it.
-std::int64_t MeasurePayload(std::span<const std::uint8_t> payload, const std::string& source) {
-    CZipReader reader;
-    std::uint64_t total = 0;
-    try {
-        reader.Open(payload);
-        CZipEntryInfo info;
-        for (std::uint64_t i = 0; i < reader.GetCount() && reader.GetEntryInfo(i, info); ++i) {
-            total += info.m_nUncompressedSize;
-        }
-    } catch (const CZipException& error) {
-        throw CPackError("'" + source + "' is not a ZIP file that the stub can read: " + error.what());
-    }
-    return total > static_cast<std::uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(total);
 }
 
 // Copies a ZIP source to the sink through a small buffer, so that memory
@@ -205,7 +188,8 @@ void Pack(CPackOptions& options) {
     } else {
         const CMappedFile zip(options.m_strSource, "source", CMappedFile::EAccess::ReadOnly);
         source.m_nZipSize = zip.GetBytes().size();
-        source.m_nUncompressedSize = MeasurePayload(zip.GetBytes(), options.m_strSource);
+        // A ZIP file from elsewhere is read through entry by entry as the stub will.
+        source.m_nUncompressedSize = CheckPayload(zip.GetBytes(), options.m_strSource, true);
     }
 
     std::vector<std::uint8_t> passwordTest;
@@ -263,6 +247,12 @@ void Pack(CPackOptions& options) {
         if (std::find(generated.begin(), generated.end(), name) == generated.end()) {
             container.WriteBlock(name, AsBytes(rawContents[i]));
         }
+    }
+    // The stub looks only for the block's presence; an empty block would
+    // read as missing.
+    if (options.m_bNoCommandLine) {
+        static constexpr std::uint8_t kNoCommandLine[] = {'1'};
+        container.WriteBlock("NOCOMMANDLINE", kNoCommandLine);
     }
     container.Finish();
     progress.Finish();

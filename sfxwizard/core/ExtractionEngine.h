@@ -34,14 +34,21 @@ public:
     // without a question.
     void Run(const std::string& targetDir, bool overwriteExisting);
 
-    // Makes the run stop (with message 207) where it next looks: before its
-    // next entry, or within a long entry or decryption, whose partial file is
-    // then removed. Meant to be called from within the host's PumpMessages.
+    // Makes the run stop (with message 207) where it next looks: before
+    // loading the payload, before its next entry, or within a long entry or
+    // decryption, whose partial file is then removed. Meant to be called
+    // from within the host's PumpMessages, the run's first one included.
     void RequestAbort() { m_bAbortRequested = true; }
 
-    // From the start of a run until it fails; a successful run leaves it set
-    // (the wizard moves on to the finish page).
+    // From the start of a run (before its first pump) until it fails; a
+    // successful run leaves it set (the wizard moves on to the finish page).
     [[nodiscard]] bool IsRunning() const { return m_bRunning; }
+
+    // Whether the last run failed on a fault of the archive itself (its ZIP
+    // structure or an entry's data, CZipException) rather than of the
+    // system, so that a caller can tell a damaged archive from a failed
+    // extraction.
+    [[nodiscard]] bool DidLastRunFindDamage() const { return m_bDamageFound; }
 
 private:
     class CRun;
@@ -56,4 +63,5 @@ private:
     bool m_bDecrypted = false;
     bool m_bRunning = false;
     bool m_bAbortRequested = false;
+    bool m_bDamageFound = false;
 };

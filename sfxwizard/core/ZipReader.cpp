@@ -172,6 +172,7 @@ void CZipReader::Close() {
     m_outputBuffer = {};
     m_entries.clear();
     m_entries.shrink_to_fit();
+    m_nPrefixSize = 0;
     m_bOpen = false;
 }
 
@@ -189,6 +190,11 @@ std::span<const std::uint8_t> CZipReader::ReadPayload(std::uint64_t offset, std:
         throw CZipException(CZipException::BadArchive, "record past the end of the archive");
     }
     return m_payload.Read(static_cast<std::size_t>(offset), static_cast<std::size_t>(count), buffer);
+}
+
+std::uint32_t CZipReader::ReadSignature(std::uint64_t offset) const {
+    std::vector<std::uint8_t> buffer;
+    return Read32(ReadPayload(offset, 4, buffer), 0);
 }
 
 CZipReader::CEndRecord CZipReader::ReadEndRecord() const {
@@ -235,10 +241,17 @@ CZipReader::CEndRecord CZipReader::ReadEndRecord() const {
 void CZipReader::ReadZip64EndRecord(std::size_t locatorOffset, CEndRecord& end) const {
     const auto locator = ReadPayload(locatorOffset, kZip64LocatorSize, m_recordBuffer);
     const std::uint32_t recordDisk = Read32(locator, 4);
-    const std::uint64_t recordOffset = Read64(locator, 8);
+    std::uint64_t recordOffset = Read64(locator, 8);
     const std::uint32_t diskCount = Read32(locator, 16);
     if (recordDisk != 0 || diskCount > 1) {
         throw CZipException(CZipException::MultiVolume, "multi-volume archives are not supported");
+    }
+    // An archive appended to other data counts its offsets from its own
+    // start; its ZIP64 end record then lies right before the locator.
+    const std::size_t adjacent = locatorOffset >= kZip64EndRecordSize ? locatorOffset - kZip64EndRecordSize : 0;
+    const bool atStatedOffset = recordOffset <= adjacent && ReadSignature(recordOffset) == kZip64EndRecordSignature;
+    if (!atStatedOffset && recordOffset < adjacent && ReadSignature(adjacent) == kZip64EndRecordSignature) {
+        recordOffset = adjacent;
     }
     if (recordOffset > locatorOffset || locatorOffset - recordOffset < kZip64EndRecordSize) {
         throw CZipException(CZipException::BadArchive, "bad ZIP64 end-of-central-directory record");
@@ -257,7 +270,28 @@ void CZipReader::ReadZip64EndRecord(std::size_t locatorOffset, CEndRecord& end) 
     }
 }
 
-void CZipReader::ReadCentralDirectory(const CEndRecord& end) {
+void CZipReader::FindPrefix(CEndRecord& end) {
+    // Offsets of an archive that was appended to other data (a program, as
+    // in self-extracting archives of other tools) without being adjusted
+    // count from the archive's own start. Its central directory still ends
+    // where the end record begins, which tells the size of what is in front.
+    if (end.m_nEntryCount == 0 || end.m_nDirectorySize > end.m_nDirectoryLimit) {
+        return;
+    }
+    const std::uint64_t actualStart = end.m_nDirectoryLimit - end.m_nDirectorySize;
+    const auto holdsDirectory = [&](std::uint64_t offset) {
+        return InBounds(end.m_nDirectoryLimit, offset, kCentralHeaderSize) &&
+               ReadSignature(offset) == kCentralHeaderSignature;
+    };
+    if (actualStart > end.m_nDirectoryOffset && !holdsDirectory(end.m_nDirectoryOffset) &&
+        holdsDirectory(actualStart)) {
+        m_nPrefixSize = actualStart - end.m_nDirectoryOffset;
+        end.m_nDirectoryOffset = actualStart;
+    }
+}
+
+void CZipReader::ReadCentralDirectory(CEndRecord end) {
+    FindPrefix(end);
     if (!InBounds(end.m_nDirectoryLimit, end.m_nDirectoryOffset, end.m_nDirectorySize)) {
         throw CZipException(CZipException::BadArchive, "central directory outside the archive");
     }
@@ -312,12 +346,16 @@ void CZipReader::ReadCentralDirectory(const CEndRecord& end) {
                 throw CZipException(CZipException::BadArchive, "missing ZIP64 extended information");
             }
         }
+        // A sum that would wrap stays out of bounds, for LocateData to refuse.
+        entry.m_nLocalHeaderOffset = entry.m_nLocalHeaderOffset > kMax64 - m_nPrefixSize
+                                         ? kMax64
+                                         : entry.m_nLocalHeaderOffset + m_nPrefixSize;
         m_entries.push_back(entry);
         pos += recordSize;
     }
 }
 
-std::string CZipReader::DecodeName(const CEntry& entry) const {
+std::string CZipReader::DecodeName(const CEntry& entry, bool* pBackslash) const {
     const auto stored = Bytes(entry.m_nNameOffset, entry.m_nNameLength);
     // Info-ZIP's Unicode Path field: version 1, CRC-32 of the stored name
     // it stands for, the UTF-8 name. A CRC that does not match means the
@@ -337,6 +375,9 @@ std::string CZipReader::DecodeName(const CEntry& entry) const {
     } else {
         name = ConvertOemToSystem(std::string(stored.begin(), stored.end()));
     }
+    if (pBackslash != nullptr) {
+        *pBackslash = name.find('\\') != std::string::npos;
+    }
     std::replace(name.begin(), name.end(), '\\', '/');
     return name;
 }
@@ -346,19 +387,39 @@ bool CZipReader::GetEntryInfo(std::uint64_t index, CZipEntryInfo& info) const {
         return false;
     }
     const CEntry& entry = m_entries[static_cast<std::size_t>(index)];
-    const std::uint32_t unixMode = entry.m_nExternalAttributes >> 16;
-    const bool madeOnUnix = (entry.m_nMadeBy >> 8) == kHostUnix && unixMode != 0;
+    info.m_strName = DecodeName(entry, &info.m_bBackslashInName);
+    info.m_bDirectory = IsDirectoryEntry(entry, info.m_strName);
+    info.m_bEncrypted = (entry.m_nFlags & (kFlagEncrypted | kFlagStrongEncryption)) != 0;
 
-    info.m_strName = DecodeName(entry);
-    info.m_bDirectory = IsDirectory(index);
-    info.m_bSymlink = !info.m_bDirectory && madeOnUnix && (unixMode & kUnixTypeMask) == kUnixSymlink;
-    info.m_bUnixMode = madeOnUnix;
-    if (madeOnUnix) {
+    // Modes as Info-ZIP unzip gives them under umask 022.
+    const std::uint8_t host = static_cast<std::uint8_t>(entry.m_nMadeBy >> 8);
+    const std::uint32_t unixMode = entry.m_nExternalAttributes >> 16;
+    const std::uint32_t unixType = unixMode & kUnixTypeMask;
+    const bool readOnly = (entry.m_nExternalAttributes & kDosReadOnly) != 0;
+    bool storedMode = false;
+    if (host == kHostUnix) {
+        // Writers that record no mode leave 0, which would make a file
+        // that no one may read: that counts as no mode at all.
+        storedMode = unixMode != 0;
+    } else if (host == kHostFat) {
+        // Some Unix tools mark their entries as made on MS-DOS but store a
+        // Unix mode as well; it counts when its owner bits agree with the
+        // MS-DOS attributes and the entry is writable or a directory.
+        const std::uint32_t dosBits = (readOnly ? 0U : 2U) | (info.m_bDirectory ? 1U : 0U);
+        storedMode = (dosBits & 2U) != 0 && (unixMode & 0700) == (0400 | dosBits << 6);
+    }
+    // A directory whose stored type is another kind's: its mode is not one for a folder.
+    if (storedMode && info.m_bDirectory && unixType != 0 && unixType != kUnixDirectory) {
+        storedMode = false;
+    }
+    info.m_bSymlink = !info.m_bDirectory && host == kHostUnix && unixType == kUnixSymlink;
+    info.m_bUnixMode = storedMode;
+    if (storedMode) {
         info.m_nMode = unixMode & kUnixPermissionMask;
     } else {
         info.m_nMode = info.m_bDirectory ? 0755 : 0644;
     }
-    if ((entry.m_nExternalAttributes & kDosReadOnly) != 0) {
+    if (readOnly) {
         info.m_nMode &= ~std::uint32_t{0222};
     }
 
@@ -381,8 +442,14 @@ bool CZipReader::IsDirectory(std::uint64_t index) const {
         return false;
     }
     const CEntry& entry = m_entries[static_cast<std::size_t>(index)];
+    return IsDirectoryEntry(entry, DecodeName(entry));
+}
+
+bool CZipReader::IsDirectoryEntry(const CEntry& entry, const std::string& name) {
+    // The format marks a directory by the "/" that ends its name; many
+    // writers (Java's among them) set no attribute for it at all.
     const std::uint32_t unixMode = entry.m_nExternalAttributes >> 16;
-    return (entry.m_nExternalAttributes & kDosDirectory) != 0 ||
+    return (!name.empty() && name.back() == '/') || (entry.m_nExternalAttributes & kDosDirectory) != 0 ||
            ((entry.m_nMadeBy >> 8) == kHostUnix && (unixMode & kUnixTypeMask) == kUnixDirectory);
 }
 

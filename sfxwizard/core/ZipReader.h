@@ -15,10 +15,12 @@
 // What the extraction needs to know of one entry, in the system's terms.
 struct CZipEntryInfo {
     std::string m_strName;                 // UTF-8, "/" separators, as stored otherwise
-    bool m_bDirectory = false;             // MS-DOS directory attribute or Unix S_IFDIR
+    bool m_bDirectory = false;             // a name ending in "/", the MS-DOS directory attribute or Unix S_IFDIR
     bool m_bSymlink = false;               // Unix S_IFLNK; the entry's data is the link target
+    bool m_bBackslashInName = false;       // the stored name had "\", which became "/"
+    bool m_bEncrypted = false;             // ZIP-level encryption, which cannot be extracted
     std::uint32_t m_nMode = 0;             // permission bits (rwx only) for the created file
-    bool m_bUnixMode = false;              // m_nMode was stored by a Unix host, not made up
+    bool m_bUnixMode = false;              // m_nMode was stored in the archive, not made up
     std::int64_t m_nLastWriteTime = 0;     // seconds since the Unix epoch
     std::uint64_t m_nCompressedSize = 0;
     std::uint64_t m_nUncompressedSize = 0;
@@ -119,14 +121,18 @@ private:
 
     [[nodiscard]] CEndRecord ReadEndRecord() const;
     void ReadZip64EndRecord(std::size_t endOffset, CEndRecord& end) const;
-    void ReadCentralDirectory(const CEndRecord& end);
+    void FindPrefix(CEndRecord& end);
+    void ReadCentralDirectory(CEndRecord end);
     // Bytes of the central directory, by payload offset (names, extra fields).
     [[nodiscard]] std::span<const std::uint8_t> Bytes(std::uint64_t offset, std::uint64_t count) const;
     // Any bytes of the payload, bounds-checked; through `buffer` when the
     // payload is decrypted on the way.
     std::span<const std::uint8_t> ReadPayload(std::uint64_t offset, std::uint64_t count,
                                               std::vector<std::uint8_t>& buffer) const;
-    [[nodiscard]] std::string DecodeName(const CEntry& entry) const;
+    // The four-byte signature at `offset`, bounds-checked.
+    [[nodiscard]] std::uint32_t ReadSignature(std::uint64_t offset) const;
+    [[nodiscard]] std::string DecodeName(const CEntry& entry, bool* pBackslash = nullptr) const;
+    [[nodiscard]] static bool IsDirectoryEntry(const CEntry& entry, const std::string& name);
     [[nodiscard]] std::uint64_t LocateData(const CEntry& entry) const;
     void CheckDataDescriptor(const CEntry& entry, std::uint64_t dataEnd) const;
     void InflateStreaming(std::uint64_t dataStart, std::uint64_t dataSize,
@@ -134,6 +140,9 @@ private:
     [[nodiscard]] CWholeInflater& WholeInflater() const;
 
     CPayloadView m_payload;
+    // Bytes in front of the archive that its offsets do not count: a
+    // program or another archive that the ZIP file was appended to.
+    std::uint64_t m_nPrefixSize = 0;
     std::span<const std::uint8_t> m_directory;  // the central directory's plain bytes
     std::size_t m_nDirectoryStart = 0;          // its offset in the payload
     std::vector<std::uint8_t> m_directoryBuffer;  // holds them when decrypted

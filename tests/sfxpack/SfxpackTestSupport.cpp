@@ -27,6 +27,27 @@ namespace sfxpack_test {
 
 namespace {
 
+// The argument vector of exec and posix_spawn: the program, its arguments
+// and a null pointer, pointing into strings that it owns.
+class CArgumentVector {
+public:
+    CArgumentVector(const std::string& program, const std::vector<std::string>& arguments) : m_texts{program} {
+        m_texts.insert(m_texts.end(), arguments.begin(), arguments.end());
+        for (std::string& text : m_texts) {
+            m_pointers.push_back(text.data());
+        }
+        m_pointers.push_back(nullptr);
+    }
+    CArgumentVector(const CArgumentVector&) = delete;
+    CArgumentVector& operator=(const CArgumentVector&) = delete;
+
+    char** Get() { return m_pointers.data(); }
+
+private:
+    std::vector<std::string> m_texts;
+    std::vector<char*> m_pointers;
+};
+
 struct CCloseFile {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -45,20 +66,14 @@ std::string ReadAll(std::FILE* file) {
 }  // namespace
 
 std::optional<CRunResult> RunProgramOnTerminal(const std::string& program, const std::vector<std::string>& arguments) {
-    std::vector<std::string> texts = {program};
-    texts.insert(texts.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& text : texts) {
-        argv.push_back(text.data());
-    }
-    argv.push_back(nullptr);
+    CArgumentVector argv(program, arguments);
     int terminal = -1;
     const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
     if (pid < 0) {
         return std::nullopt;
     }
     if (pid == 0) {
-        execv(program.c_str(), argv.data());
+        execv(program.c_str(), argv.Get());
         _exit(127);
     }
     CRunResult result;
@@ -97,13 +112,7 @@ CRunResult RunProgram(const std::string& program, const std::vector<std::string>
     std::fflush(input.get());
     std::rewind(input.get());
 
-    std::vector<std::string> texts = {program};
-    texts.insert(texts.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& text : texts) {
-        argv.push_back(text.data());
-    }
-    argv.push_back(nullptr);
+    CArgumentVector argv(program, arguments);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -111,7 +120,7 @@ CRunResult RunProgram(const std::string& program, const std::vector<std::string>
     posix_spawn_file_actions_adddup2(&actions, fileno(output.get()), STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, fileno(errors.get()), STDERR_FILENO);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.Get(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         throw std::runtime_error("cannot start " + program);
