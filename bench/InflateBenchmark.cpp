@@ -5,6 +5,7 @@
 // generator), deflated by zlib at level 6 as zip does by default.
 
 #include <benchmark/benchmark.h>
+#define ZLIB_CONST
 #include <zlib.h>
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "Inflater.h"
+#include "ZipBuilder.h"  // RawDeflate, as the reader's tests deflate
 
 namespace {
 
@@ -33,20 +35,6 @@ Bytes TextLike(std::size_t size) {
     }
     text.resize(size);
     return Bytes(text.begin(), text.end());
-}
-
-Bytes RawDeflate(const Bytes& data) {
-    z_stream stream{};
-    deflateInit2(&stream, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    Bytes out(deflateBound(&stream, static_cast<uLong>(data.size())));
-    stream.next_in = data.data();
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
 }
 
 struct SInput {

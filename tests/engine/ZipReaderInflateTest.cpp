@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ZipBuilder.h"
 #include "ZipFormat.h"
 #include "ZipReader.h"
 #include "ZipTestSupport.h"
@@ -35,20 +36,6 @@ Bytes TextLike(std::size_t size) {
     return Bytes(text.begin(), text.end());
 }
 
-Bytes RawDeflate(const Bytes& data) {
-    z_stream stream{};
-    deflateInit2(&stream, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    Bytes out(deflateBound(&stream, static_cast<uLong>(data.size())));
-    stream.next_in = data.data();
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-}
-
 struct SForgery {
     std::uint32_t m_nCrcXor = 0;
     std::int64_t m_nSizeDelta = 0;        // added to the recorded uncompressed size
@@ -65,7 +52,7 @@ Bytes DeflatedArchive(const Bytes& plain, const SForgery& forgery) {
     const auto size = static_cast<std::uint32_t>(static_cast<std::int64_t>(plain.size()) + forgery.m_nSizeDelta);
     const std::string name = "data.txt";
 
-    Bytes out(kLocalHeaderSize + name.size());
+    Bytes out(kLocalHeaderSize);
     Put32(out, 0, kLocalHeaderSignature);
     Put16(out, 4, 20);
     Put16(out, 8, kMethodDeflated);
@@ -73,11 +60,11 @@ Bytes DeflatedArchive(const Bytes& plain, const SForgery& forgery) {
     Put32(out, 18, static_cast<std::uint32_t>(data.size()));
     Put32(out, 22, size);
     Put16(out, 26, static_cast<std::uint16_t>(name.size()));
-    std::copy(name.begin(), name.end(), out.begin() + kLocalHeaderSize);
+    out.insert(out.end(), name.begin(), name.end());
     out.insert(out.end(), data.begin(), data.end());
 
     const std::size_t central = out.size();
-    out.resize(central + kCentralHeaderSize + name.size() + kEndRecordSize);
+    out.resize(central + kCentralHeaderSize);
     Put32(out, central, kCentralHeaderSignature);
     Put16(out, central + 4, 20);
     Put16(out, central + 6, 20);
@@ -86,8 +73,9 @@ Bytes DeflatedArchive(const Bytes& plain, const SForgery& forgery) {
     Put32(out, central + 20, static_cast<std::uint32_t>(data.size()));
     Put32(out, central + 24, size);
     Put16(out, central + 28, static_cast<std::uint16_t>(name.size()));
-    std::copy(name.begin(), name.end(), out.begin() + static_cast<std::ptrdiff_t>(central + kCentralHeaderSize));
-    const std::size_t end = central + kCentralHeaderSize + name.size();
+    out.insert(out.end(), name.begin(), name.end());
+    const std::size_t end = out.size();
+    out.resize(end + kEndRecordSize);
     Put32(out, end, kEndRecordSignature);
     Put16(out, end + 8, 1);
     Put16(out, end + 10, 1);
