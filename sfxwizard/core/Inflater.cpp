@@ -8,17 +8,25 @@ std::uint32_t Crc32(std::uint32_t crc, std::span<const std::uint8_t> bytes) {
     return libdeflate_crc32(crc, bytes.data(), bytes.size());
 }
 
-CWholeInflater::CWholeInflater() : m_pDecompressor(libdeflate_alloc_decompressor()) {
-    if (m_pDecompressor == nullptr) {
+struct CWholeInflater::CDecoder {
+    libdeflate_decompressor* m_pState;
+};
+
+CWholeInflater::CWholeInflater() : m_pDecoder(new CDecoder{libdeflate_alloc_decompressor()}) {
+    if (m_pDecoder->m_pState == nullptr) {
+        delete m_pDecoder;
         throw CZipException(CZipException::BadData, "cannot start inflating an entry");
     }
 }
 
-CWholeInflater::~CWholeInflater() { libdeflate_free_decompressor(m_pDecompressor); }
+CWholeInflater::~CWholeInflater() {
+    libdeflate_free_decompressor(m_pDecoder->m_pState);
+    delete m_pDecoder;
+}
 
 void CWholeInflater::Inflate(std::span<const std::uint8_t> input, std::span<std::uint8_t> output) {
     std::size_t produced = 0;
-    switch (libdeflate_deflate_decompress(m_pDecompressor, input.data(), input.size(), output.data(), output.size(),
+    switch (libdeflate_deflate_decompress(m_pDecoder->m_pState, input.data(), input.size(), output.data(), output.size(),
                                           &produced)) {
     case LIBDEFLATE_SUCCESS:
         if (produced != output.size()) {

@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <span>
 
-struct libdeflate_decompressor;
-
 // Raw deflate decoding (no zlib header) of ZIP entry data, and the CRC-32
-// that checks it. Two decoders serve: libdeflate decodes an entry whose
+// that checks it. Two decoders serve: CWholeInflater decodes an entry whose
 // compressed data and size are at hand in one call, straight into its
-// output, about twice as fast as zlib; zlib decodes the rest piece by piece.
-// Both throw CZipException on any fault of the data.
+// output; zlib decodes the rest piece by piece. On Linux the whole-entry
+// decoder and the CRC are libdeflate's, about twice as fast as zlib's
+// (Inflater.cpp); the Windows build, which has no libdeflate, uses zlib for
+// both (InflaterZlib.cpp). Both throw CZipException on any fault of the data.
 
 // The CRC-32 of ZIP (and of zlib), continued from `crc` (0 to start).
 [[nodiscard]] std::uint32_t Crc32(std::uint32_t crc, std::span<const std::uint8_t> bytes);
@@ -28,5 +28,6 @@ public:
     void Inflate(std::span<const std::uint8_t> input, std::span<std::uint8_t> output);
 
 private:
-    libdeflate_decompressor* m_pDecompressor;
+    struct CDecoder;  // the library's decoder state
+    CDecoder* m_pDecoder;
 };
