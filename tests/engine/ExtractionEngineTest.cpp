@@ -384,6 +384,53 @@ TEST_F(ExtractionEngineTest, AnAbortInsideALongEntryRemovesItsFile) {
     EXPECT_FALSE(Exists(At("after.txt")));
 }
 
+// Over many quick entries the status is drawn at most every 40 ms; the
+// waiting one is drawn before a question and before the end of the run,
+// and every question and message stays as it was.
+TEST_F(ExtractionEngineTest, StatusIsDrawnAtMostEveryIntervalAndBeforeWhatFollows) {
+    CZipBuilder builder;
+    for (int i = 0; i < 40; ++i) {
+        builder.File("f" + std::to_string(i) + ".txt", "x");
+    }
+    SetArchive(builder);
+    WriteFile(At("f25.txt"), "old");
+    m_host.m_overwriteAnswers = {CExtractionHost::AnswerYes};
+    m_clockStep = {};
+    m_host.m_onPump = [this](int) { m_now += std::chrono::milliseconds(10); };  // an entry takes 10 ms
+
+    Run();
+
+    ASSERT_TRUE(Succeeded()) << FailureMessage();
+    std::vector<std::string> statuses;
+    for (const std::string& call : m_host.m_calls) {
+        if (call.starts_with("ShowStatus ") || call.starts_with("AskOverwrite ")) {
+            statuses.push_back(call);
+        }
+    }
+    // Reading (the run's first pump came before it), then every fourth
+    // entry (40 ms apart), the question's entry before it, and the last
+    // entry before the end.
+    const std::vector<std::string> expected = {
+        "ShowStatus Reading the archive",
+        "ShowStatus Extracting f4.txt",
+        "ShowStatus Extracting f8.txt",
+        "ShowStatus Extracting f12.txt",
+        "ShowStatus Extracting f16.txt",
+        "ShowStatus Extracting f20.txt",
+        "ShowStatus Extracting f24.txt",
+        "ShowStatus Extracting f25.txt",
+        "AskOverwrite The destination file 'f25.txt' already exists.\n\nOverwrite this file?",
+        "ShowStatus Extracting f29.txt",
+        "ShowStatus Extracting f33.txt",
+        "ShowStatus Extracting f37.txt",
+        "ShowStatus Extracting f39.txt",
+    };
+    EXPECT_EQ(statuses, expected);
+    EXPECT_EQ(m_host.m_calls.back(), "EndRun succeeded");
+    EXPECT_EQ(m_host.m_statuses.back().m_nIndex, 39u);
+    EXPECT_EQ(ReadFile(At("f39.txt")), "x");
+}
+
 // Text-like data that deflates as real files do, larger than the entries
 // that the reader decodes into a buffer of its own.
 std::string LargeText() {
