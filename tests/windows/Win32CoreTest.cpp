@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -117,6 +118,8 @@ protected:
         fs::create_directory(m_target);
         theProject.PasswordProtected = 0;
         theProject.DeployLicenseFile = 0;
+        // A clock that moves on a second at every reading: every status is drawn.
+        m_engine.SetClock([this] { return m_now += std::chrono::seconds(1); });
     }
 
     void Run(const CZipBuilder& archive, bool overwrite) {
@@ -133,6 +136,7 @@ protected:
     CMemoryResourceSource m_resources;
     CScopedResourceSource m_scopedResources{m_resources};
     CScriptedHost m_host;
+    std::chrono::steady_clock::time_point m_now;
     CExtractionEngine m_engine{m_host};
 };
 
