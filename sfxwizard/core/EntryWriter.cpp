@@ -44,8 +44,8 @@ private:
 }  // namespace
 
 void WriteFileEntry(const CZipReader& reader, std::uint64_t index, const CZipEntryInfo& info,
-                    ITargetDirectory& target, const std::string& relative, const WriteProgress& progress) {
-    std::unique_ptr<IWritableFile> file = target.CreateFile(relative);
+                    ITargetDirectory& target, const std::string& relative, std::unique_ptr<IWritableFile> file,
+                    const WriteProgress& progress) {
     if (!file) {
         throw CExtractionError("cannot create the file " + relative);
     }

@@ -16,14 +16,16 @@
 // throw to stop the entry.
 using WriteProgress = std::function<void(std::size_t bytes)>;
 
-// Creates the file at `relative` (nothing may be there), streams the
-// entry's checked data into it, then sets its permission bits and
+// Streams the entry's checked data into `file`, the new file that
+// ITargetDirectory::CreateFile created at `relative` (nullptr when it could
+// not be created: that fails the entry), then sets its permission bits and
 // last-write time from `info` (a failure to set them is ignored). When the
 // data fails (CRC, inflate, a write) or `progress` throws, the partly
 // written file is removed before the exception goes on: a file that
 // stays is complete.
 void WriteFileEntry(const CZipReader& reader, std::uint64_t index, const CZipEntryInfo& info,
-                    ITargetDirectory& target, const std::string& relative, const WriteProgress& progress);
+                    ITargetDirectory& target, const std::string& relative, std::unique_ptr<IWritableFile> file,
+                    const WriteProgress& progress);
 
 // Puts a new file with `text` as its content at `relative`, in place of an
 // existing file or link there (see ITargetDirectory::ReplaceFile).

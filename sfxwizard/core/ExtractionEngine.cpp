@@ -77,7 +77,7 @@ private:
     void ExtractEntry(const CZipReader& reader, std::uint64_t index, std::uint64_t count);
     void CreateDirectoryEntry(const std::string& relative, const CZipEntryInfo& info);
     void ExtractFile(const CZipReader& reader, std::uint64_t index, const CZipEntryInfo& info,
-                     const std::string& linkTarget, const std::string& relative);
+                     const std::string& linkTarget, const std::string& relative, std::unique_ptr<IWritableFile> file);
     // Removes what is at the destination, asking whether to retry when it
     // cannot be removed. True when the entry is to be extracted.
     bool RemoveExisting(const std::string& relative, const std::string& name);
@@ -245,7 +245,15 @@ void CExtractionEngine::CRun::ExtractEntry(const CZipReader& reader, std::uint64
         m_bOk = false;
         return;
     }
-    if (m_pTarget->GetPathKind(relative) != EPathKind::None) {
+    // Most files are new: creating the file exclusively is the existence
+    // check, and only when that fails is the name looked at (whatever the
+    // platform reports, something there means the overwrite policy, as
+    // before; nothing there means the creation itself failed).
+    std::unique_ptr<IWritableFile> file;
+    if (!info.m_bSymlink) {
+        file = m_pTarget->CreateFile(relative);
+    }
+    if (!file && m_pTarget->GetPathKind(relative) != EPathKind::None) {
         if (m_bSkipAll) {
             return;
         }
@@ -270,8 +278,11 @@ void CExtractionEngine::CRun::ExtractEntry(const CZipReader& reader, std::uint64
         if (!RemoveExisting(relative, info.m_strName)) {
             return;
         }
+        if (!info.m_bSymlink) {
+            file = m_pTarget->CreateFile(relative);
+        }
     }
-    ExtractFile(reader, index, info, linkTarget, relative);
+    ExtractFile(reader, index, info, linkTarget, relative, std::move(file));
     PumpMessages();
 }
 
@@ -289,11 +300,13 @@ void CExtractionEngine::CRun::CreateDirectoryEntry(const std::string& relative, 
 }
 
 void CExtractionEngine::CRun::ExtractFile(const CZipReader& reader, std::uint64_t index, const CZipEntryInfo& info,
-                                          const std::string& linkTarget, const std::string& relative) {
+                                          const std::string& linkTarget, const std::string& relative,
+                                          std::unique_ptr<IWritableFile> file) {
     if (info.m_bSymlink) {
         CreateLinkEntry(*m_pTarget, linkTarget, relative);
     } else {
-        WriteFileEntry(reader, index, info, *m_pTarget, relative, [this](std::size_t bytes) { CountWritten(bytes); });
+        WriteFileEntry(reader, index, info, *m_pTarget, relative, std::move(file),
+                       [this](std::size_t bytes) { CountWritten(bytes); });
     }
 }
 

@@ -182,4 +182,49 @@ TEST_P(RemovalRetryTest, AnswersToAFileThatCannotBeRemoved) {
 INSTANTIATE_TEST_SUITE_P(Answers, RemovalRetryTest, testing::ValuesIn(kRemovals),
                          RowName<CRemovalCase>);
 
+// A file that another program puts at the name just before the engine
+// creates its own: before the first creation it is an existing file like
+// any other (asked about); after the old file was removed it fails the
+// entry and is never written through.
+struct CAppearingCase {
+    const char* m_pszName;
+    bool m_bThereBefore;  // an old n.txt before the run
+    int m_nCreation;      // the creation of n.txt that the file appears before
+    std::vector<int> m_answers;
+    std::string m_expectedN;
+    bool m_bFails;
+};
+
+class AppearingFileTest : public CEngineTest, public testing::WithParamInterface<CAppearingCase> {};
+
+const CAppearingCase kAppearing[] = {
+    {"BeforeTheCreationItIsAskedAboutAndReplaced", false, 1, {kYes}, "new", false},
+    {"BeforeTheCreationItIsAskedAboutAndKept", false, 1, {kSkip}, "planted", false},
+    {"AfterTheOldFileWasRemovedItFailsTheEntry", true, 2, {kYes}, "planted", true},
+};
+
+TEST_P(AppearingFileTest, AFileAppearsAtTheName) {
+    const CAppearingCase& row = GetParam();
+    SetArchive(CZipBuilder().File("n.txt", "new").File("z.txt", "z"));
+    if (row.m_bThereBefore) {
+        WriteFile(At("n.txt"), "old");
+    }
+    m_faults.emplace().PlantBeforeCreation(At("n.txt").string(), row.m_nCreation, "planted");
+    m_host.m_overwriteAnswers.assign(row.m_answers.begin(), row.m_answers.end());
+
+    Run();
+
+    EXPECT_EQ(m_host.m_overwriteQuestions, std::vector<std::string>(row.m_answers.size(), Question("n.txt")));
+    EXPECT_EQ(ReadFile(At("n.txt")), row.m_expectedN);
+    if (row.m_bFails) {
+        EXPECT_EQ(FailureMessage(), ErrorWhen("extracting n.txt"));
+        EXPECT_FALSE(Exists(At("z.txt")));
+    } else {
+        EXPECT_TRUE(Succeeded()) << FailureMessage();
+        EXPECT_EQ(ReadFile(At("z.txt")), "z");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Races, AppearingFileTest, testing::ValuesIn(kAppearing), RowName<CAppearingCase>);
+
 }  // namespace

@@ -1,15 +1,18 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "FileSystem.h"
 
 // The real file system with failures on demand: the N-th write of a run
 // fails as on a full disk, and chosen paths cannot be removed (as a file
-// that another program holds open) for a number of attempts. Installed for
-// its own lifetime.
+// that another program holds open) for a number of attempts, and a file can
+// appear at a path just before the engine creates it there (as another
+// program would put it). Installed for its own lifetime.
 class CFaultyFileSystem : public IFileSystem {
 public:
     CFaultyFileSystem() : m_real(GetFileSystem()), m_scope(*this) {}
@@ -20,6 +23,14 @@ public:
     void RefuseRemoval(const std::string& path, int attempts) {
         m_strUnremovable = path;
         m_nRefusals = attempts;
+    }
+
+    // Just before creation number `creation` (counted from 1) of `path`, a
+    // file holding `content` is put there.
+    void PlantBeforeCreation(const std::string& path, int creation, std::string content) {
+        m_strPlanted = path;
+        m_nPlantAtCreation = creation;
+        m_strPlantedContent = std::move(content);
     }
 
     [[nodiscard]] int Writes() const { return m_nWrites; }
@@ -85,6 +96,9 @@ private:
         }
         EPathKind GetPathKind(const std::string& relative) override { return m_pTarget->GetPathKind(relative); }
         std::unique_ptr<IWritableFile> CreateFile(const std::string& relative) override {
+            if (m_strRoot + "/" + relative == m_owner.m_strPlanted && ++m_owner.m_nCreations == m_owner.m_nPlantAtCreation) {
+                std::ofstream(m_owner.m_strPlanted, std::ios::binary) << m_owner.m_strPlantedContent;
+            }
             std::unique_ptr<IWritableFile> file = m_pTarget->CreateFile(relative);
             if (!file) {
                 return nullptr;
@@ -125,4 +139,8 @@ private:
     std::string m_strUnremovable;
     int m_nRefusals = 0;
     int m_nRemovalAttempts = 0;
+    std::string m_strPlanted;
+    int m_nPlantAtCreation = 0;
+    int m_nCreations = 0;
+    std::string m_strPlantedContent;
 };
