@@ -5,8 +5,12 @@
 #include "LibraryLoading.h"
 #include "ui/FrontEnd.h"
 #include "ui/UiContext.h"
-#include "ui/console/ConsoleFrontEnd.h"
 #include "wizard/SfxApp.h"
+#ifdef SFX_WIN32_FRONT_END
+#include "ui/win32/Win32FrontEnd.h"
+#else
+#include "ui/console/ConsoleFrontEnd.h"
+#endif
 #ifdef SFX_HAVE_GRAPHICAL_FRONT_END
 #include "ui/fltk/FltkFrontEnd.h"
 #endif
@@ -15,6 +19,9 @@ namespace {
 
 // The graphical wizard when a display is there to show it, else the console.
 std::unique_ptr<CFrontEnd> CreateFrontEnd() {
+#ifdef SFX_WIN32_FRONT_END
+    return CreateWin32FrontEnd();
+#else
 #ifdef SFX_HAVE_GRAPHICAL_FRONT_END
     const auto isSet = [](const char* pszName) {
         std::string strValue;
@@ -27,6 +34,7 @@ std::unique_ptr<CFrontEnd> CreateFrontEnd() {
     }
 #endif
     return CreateConsoleFrontEnd();
+#endif
 }
 
 } // namespace
