@@ -1,7 +1,8 @@
-// Throughput of AES-128-CBC decryption in memory: our table-driven CAesCipher
-// against OpenSSL's libcrypto in the same process. OpenSSL picks AES-NI when
-// the processor has it; run with OPENSSL_ia32cap=~0x200000200000000 to measure
-// its code without AES-NI.
+// Throughput of AES-128-CBC decryption in memory: our CAesCipher, with each
+// of its engines (lookup tables, AES instructions), against OpenSSL's
+// libcrypto in the same process. OpenSSL picks AES-NI when the processor has
+// it; run with OPENSSL_ia32cap=~0x200000200000000 to measure its code
+// without AES-NI.
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
@@ -37,6 +38,25 @@ void BM_DecryptPayload(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
+// One engine of the cipher, in place, CBC, in one call.
+void BM_CipherEngine(benchmark::State& state, CAesCipher::EEngine engine) {
+    const std::vector<std::uint8_t> key = RandomBytes(16, 1);
+    const std::vector<std::uint8_t> iv = RandomBytes(16, 3);
+    std::vector<std::uint8_t> buffer = RandomBytes(static_cast<std::size_t>(state.range(0)), 2);
+    CAesCipher cipher;
+    if (!cipher.SetEngine(engine)) {
+        state.SkipWithError("this processor has no AES instructions");
+        return;
+    }
+    cipher.SetKey(key.data(), iv.data(), 16, 16);
+    for (auto _ : state) {
+        cipher.Decrypt(buffer.data(), buffer.data(), buffer.size(), CAesCipher::CBC);
+        benchmark::DoNotOptimize(buffer.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
 void BM_OpenSslAes128CbcDecrypt(benchmark::State& state) {
     const std::vector<std::uint8_t> key = RandomBytes(16, 1);
     const std::vector<std::uint8_t> iv = RandomBytes(16, 3);
@@ -61,6 +81,10 @@ void BM_OpenSslAes128CbcDecrypt(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_DecryptPayload)->Arg(4 << 10)->Arg(1 << 20)->Arg(64 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CipherEngine, Tables, CAesCipher::EEngine::Tables)
+    ->Arg(4 << 10)->Arg(1 << 20)->Arg(64 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CipherEngine, AesInstructions, CAesCipher::EEngine::AesInstructions)
+    ->Arg(4 << 10)->Arg(1 << 20)->Arg(64 << 20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenSslAes128CbcDecrypt)->Arg(4 << 10)->Arg(1 << 20)->Arg(64 << 20)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

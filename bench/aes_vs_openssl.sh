@@ -2,8 +2,10 @@
 # Compares AES-128-CBC decryption of our cipher with `openssl enc`, with and
 # without AES-NI, on one random file: wall time, throughput and peak memory
 # (maximum resident set size from /usr/bin/time -v) of each; the throughput
-# column is size / wall time and includes reading and writing the files, then the
-# in-memory throughput from the Google Benchmark binary.
+# column is size / wall time and includes reading and writing the files. Then
+# the decryption alone, in memory (Google Benchmark, medians of repetitions):
+# our AES-instruction engine against OpenSSL with AES-NI, our table engine
+# against OpenSSL without it, as ratios next to their goals.
 #
 # usage: bench/aes_vs_openssl.sh [SIZE_MIB]     (default 256)
 # Builds the benchmark targets in build/bench (Release) unless BUILD_DIR
@@ -57,9 +59,25 @@ run "openssl enc (AES-NI)"            -- openssl enc -d -aes-128-cbc -nopad
 run "openssl enc (no AES-NI)"         OPENSSL_ia32cap="$no_aesni" -- openssl enc -d -aes-128-cbc -nopad
 run "sfxwizard CAesCipher (in place)" -- "$build/bin/aes_decrypt_file"
 
+# In memory, in place, decryption alone: each engine of our cipher against
+# OpenSSL in the same process, repeated; the medians give the ratios.
+bm() {  # FILTER [ENV...]: median throughput in MiB/s of the one benchmark that FILTER selects
+  local filter=$1; shift
+  env "$@" "$build/bin/aes_decrypt_benchmark" --benchmark_filter="$filter" --benchmark_min_time=0.3 \
+      --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>/dev/null |
+    awk '/_median/ { for (i = 1; i <= NF; i++) if ($i ~ /^bytes_per_second=/) {
+           v = $i; sub(/bytes_per_second=/, "", v); unit = v; sub(/[0-9.]+/, "", unit); sub(/[a-zA-Z\/]+$/, "", v)
+           f = unit ~ /^G/ ? 1024 : unit ~ /^M/ ? 1 : unit ~ /^k/ ? 1 / 1024 : 1 / 1048576
+           print v * f } }'
+}
+buffer=$((64 << 20))
+tables=$(bm "BM_CipherEngine/Tables/$buffer\$")
+instructions=$(bm "BM_CipherEngine/AesInstructions/$buffer\$")
+openssl_ni=$(bm "BM_OpenSslAes128CbcDecrypt/$buffer\$")
+openssl_plain=$(bm "BM_OpenSslAes128CbcDecrypt/$buffer\$" OPENSSL_ia32cap="$no_aesni")
 echo
-echo "In memory, in place (Google Benchmark):"
-"$build/bin/aes_decrypt_benchmark" --benchmark_min_time=0.5 2>/dev/null | grep '^BM_'
-echo "OpenSSL without AES-NI:"
-OPENSSL_ia32cap="$no_aesni" "$build/bin/aes_decrypt_benchmark" --benchmark_min_time=0.5 \
-    --benchmark_filter=OpenSsl 2>/dev/null | grep '^BM_'
+echo "In memory, in place, 64 MiB, medians of 5 repetitions (Google Benchmark):"
+echo "| ours | MiB/s | OpenSSL | MiB/s | ratio | goal |"
+echo "|---|---|---|---|---|---|"
+awk -v a="$instructions" -v b="$openssl_ni" 'BEGIN { printf "| AES instructions | %.0f | AES-NI | %.0f | %.2fx | >= 0.8x |\n", a, b, a / b }'
+awk -v a="$tables" -v b="$openssl_plain" 'BEGIN { printf "| lookup tables | %.0f | without AES-NI | %.0f | %.2fx | >= 0.9x |\n", a, b, a / b }'

@@ -4,6 +4,11 @@ set(SFX_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversio
                  -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Woverloaded-virtual
                  -Wformat=2 -Wimplicit-fallthrough)
 
+# Each function and object in a section of its own, so that a program linked
+# with --gc-sections (the stub, which every archive carries) keeps only what
+# it calls.
+add_compile_options(-ffunction-sections -fdata-sections)
+
 if(SFX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
@@ -16,4 +21,11 @@ function(sfx_target_defaults target)
   if(SFX_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
+endfunction()
+
+# The parts of the stub whose speed no user can notice (the wizard, its
+# front-ends, the command line) are optimised for size: every archive
+# carries them. The engine, the cipher and the ZIP reader keep -O2.
+function(sfx_optimize_for_size target)
+  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Os>)
 endfunction()

@@ -7,13 +7,16 @@ packages=(
   # toolchain
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   # libraries we link against
-  zlib1g-dev libssl-dev libzip-dev
+  zlib1g-dev libssl-dev libzip-dev libdeflate-dev
   libfltk1.3-dev libxcursor-dev libxinerama-dev libxft-dev libxfixes-dev
   # test and benchmark frameworks
   libgtest-dev libgmock-dev libbenchmark-dev
   # tools the tests drive: archivers to compare with, an HTTP client,
   # a virtual X server and input/screenshot tools for the graphical tests
   python3 curl zip unzip p7zip-full libarchive-tools
+  # ZIP files written by other tools, for the corpus installation test
+  python3-pip-whl python3-setuptools-whl libcommons-lang3-java libcommons-io-java
+  libjsr305-java libslf4j-java libguice-java
   xvfb xauth xdotool x11-utils imagemagick
   # the Windows build: the mingw-w64 cross compiler, zlib built for it, and
   # Wine to run its tests

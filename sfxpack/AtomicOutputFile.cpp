@@ -46,22 +46,11 @@ void CTemporaryFile::Release() {
     m_strPath.clear();
 }
 
-CAtomicOutputFile::CAtomicOutputFile(std::string path) : m_strPath(std::move(path)), m_temporary(m_strPath) {}
-
-void CAtomicOutputFile::Write(std::span<const std::uint8_t> bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = write(m_temporary.GetDescriptor(), bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written < 0) {
-            throw CPackError(SystemErrorText("cannot write '" + m_strPath + "'", errno));
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(written));
-    }
-}
+CAtomicOutputFile::CAtomicOutputFile(std::string path)
+    : m_strPath(std::move(path)), m_temporary(m_strPath), m_writer(m_temporary.GetDescriptor(), m_strPath) {}
 
 void CAtomicOutputFile::Commit(mode_t mode) {
+    m_writer.Flush();
     const int fd = m_temporary.GetDescriptor();
     if (fchmod(fd, mode) != 0 || fsync(fd) != 0) {
         throw CPackError(SystemErrorText("cannot write '" + m_strPath + "'", errno));

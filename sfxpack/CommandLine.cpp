@@ -24,8 +24,20 @@ const char* const HelpText =
     "\n"
     "    SOURCE is a folder or a ZIP file. A folder is zipped (deflate, Unix\n"
     "    permissions, modification times, symbolic links as links, UTF-8\n"
-    "    names); its contents become the top level of the archive. A ZIP file\n"
-    "    is embedded byte for byte.\n"
+    "    names) on every processor, straight into OUTPUT; its contents become\n"
+    "    the top level of the archive. A ZIP file is embedded byte for byte.\n"
+    "\n"
+    "    On a terminal a status line shows the progress; a summary line on\n"
+    "    standard output ends every successful run.\n"
+    "\n"
+    "    What the installer would refuse or rename is refused here, naming the\n"
+    "    entry (or file) and the reason, so that an archive that packs installs\n"
+    "    as packed: a name with a drive prefix (\"x:\"), a leading \"/\", a\n"
+    "    backslash, a NUL byte or a \"..\" segment; two entries that land on\n"
+    "    the same path; a link that leads outside the target folder. Each\n"
+    "    entry of a ZIP file is read through as the installer reads it: stored\n"
+    "    or deflated, not encrypted, a folder without data, sizes and CRC-32\n"
+    "    that agree.\n"
     "\n"
     "    OUTPUT is replaced atomically and made executable (mode 0755); after\n"
     "    a failure nothing is left behind.\n"
@@ -75,9 +87,24 @@ const char* const HelpText =
     "        Always open the auto-run file (AutoRunForced). Needs --autorun.\n"
     "    --autorun-hidden\n"
     "        Hide the auto-run check box (AutoRunHidden). Needs --autorun.\n"
+    "    --no-command-line\n"
+    "        The archive ignores the options its users give it and always\n"
+    "        runs the wizard (no --list, --check or unattended install).\n"
     "    --required-space BYTES\n"
     "        Disk space shown as needed (RequiredSpace). Default: the total\n"
     "        uncompressed size of the payload's entries.\n"
+    "    --level N\n"
+    "        Deflate level of the folder's files, 0 (store) to 9. Default: 6;\n"
+    "        9 is much slower for about 1% less.\n"
+    "    --dereference\n"
+    "        Store what a symbolic link points to (a file, or a folder with its\n"
+    "        contents) when the link is one the stub refuses to create: an\n"
+    "        absolute one or one that leads out of the folder. Links that stay\n"
+    "        inside are always stored as links.\n"
+    "    -q, --quiet\n"
+    "        No summary line; only warnings and errors.\n"
+    "    -v, --verbose\n"
+    "        List every entry on standard output as it is added.\n"
     "    --stub PATH\n"
     "        The stub program. Default: sfxwizard in the directory of sfxpack\n"
     "        (sfxwizard.exe with --windows). A stub that already carries blocks\n"
@@ -98,6 +125,23 @@ const char* const HelpText =
     "    options. Texts written into PROJECT must not hold a line break or a\n"
     "    NUL byte and must not start or end with white space.\n"
     "\n"
+    "WHAT SFXPACK REFUSES\n"
+    "    An archive that packs is an archive that installs: sfxpack refuses,\n"
+    "    with the name and the reason, whatever the stub would refuse or\n"
+    "    silently change at installation, and writes nothing:\n"
+    "    - in a folder: a name that is not UTF-8 or holds a backslash; a FIFO,\n"
+    "      socket or device; a symbolic link that is absolute or leads out of\n"
+    "      the folder (see --dereference); a file that cannot be read or\n"
+    "      changes while it is packed;\n"
+    "    - a ZIP file that the stub cannot read;\n"
+    "    - a stub, licence, password file or block file that is not a\n"
+    "      regular file (a FIFO would hang, /dev/zero fill memory), a licence\n"
+    "      over 1 MiB, a password line over 1 KiB;\n"
+    "    - a password that protects nothing (see --password);\n"
+    "    - a --deploy-licence path outside the target directory;\n"
+    "    - a PROJECT text with a line break, a NUL byte, or white space\n"
+    "      around it, which the stub would read differently.\n"
+    "\n"
     "EXIT STATUS\n"
     "    0 on success, 2 for a usage error, 1 for any other failure.\n"
     "\n"
@@ -113,7 +157,7 @@ using std::string_view;
 // The setting an option writes, given the option's value (empty for flags).
 using OptionSetter = void (*)(CPackOptions&, string_view name, std::string& value);
 
-struct COptionSpec {
+struct COptionEntry {
     string_view m_strName;
     bool m_bTakesValue;
     OptionSetter m_pSetter;
@@ -158,6 +202,13 @@ void SetDeployLicencePath(CPackOptions& options, string_view name, std::string& 
     SetOnce(options.m_strDeployLicencePath, name, value);
 }
 
+void SetVerbosity(CPackOptions& options, EPackVerbosity verbosity) {
+    if (options.m_eVerbosity != EPackVerbosity::Normal && options.m_eVerbosity != verbosity) {
+        throw CUsageError("give either --quiet or --verbose, not both");
+    }
+    options.m_eVerbosity = verbosity;
+}
+
 std::int64_t ParseByteCount(string_view name, const std::string& value) {
     std::int64_t result = 0;
     const bool digitsOnly =
@@ -188,7 +239,7 @@ void AddRawBlock(CPackOptions& options, string_view name, std::string& value) {
     options.m_rawBlocks.emplace_back(std::move(blockName), value.substr(equals + 1));
 }
 
-const COptionSpec kOptions[] = {
+const COptionEntry kOptions[] = {
     {"--output", true,
      [](CPackOptions& o, string_view n, std::string& v) {
          if (!o.m_strOutput.empty()) {
@@ -220,6 +271,7 @@ const COptionSpec kOptions[] = {
      [](CPackOptions& o, string_view n, std::string& v) { SetProjectText(o.m_strAutoRunTitle, n, v); }},
     {"--autorun-forced", false, [](CPackOptions& o, string_view, std::string&) { o.m_bAutoRunForced = true; }},
     {"--autorun-hidden", false, [](CPackOptions& o, string_view, std::string&) { o.m_bAutoRunHidden = true; }},
+    {"--no-command-line", false, [](CPackOptions& o, string_view, std::string&) { o.m_bNoCommandLine = true; }},
     {"--required-space", true,
      [](CPackOptions& o, string_view n, std::string& v) {
          if (o.m_nRequiredSpace) {
@@ -227,6 +279,17 @@ const COptionSpec kOptions[] = {
          }
          o.m_nRequiredSpace = ParseByteCount(n, v);
      }},
+    {"--level", true,
+     [](CPackOptions& o, string_view n, std::string& v) {
+         if (v.size() != 1 || v[0] < '0' || v[0] > '9') {
+             throw CUsageError("option " + std::string(n) + " needs a compression level from 0 to 9, not '" + v + "'");
+         }
+         o.m_nLevel = v[0] - '0';
+     }},
+    {"--dereference", false, [](CPackOptions& o, string_view, std::string&) { o.m_bDereference = true; }},
+    {"--quiet", false, [](CPackOptions& o, string_view, std::string&) { SetVerbosity(o, EPackVerbosity::Quiet); }},
+    {"--verbose", false,
+     [](CPackOptions& o, string_view, std::string&) { SetVerbosity(o, EPackVerbosity::Verbose); }},
     {"--stub", true, [](CPackOptions& o, string_view n, std::string& v) { SetOnce(o.m_strStub, n, v); }},
     {"--windows", false, [](CPackOptions& o, string_view, std::string&) { o.m_bWindows = true; }},
     {"--raw", true, AddRawBlock},
@@ -278,11 +341,15 @@ ECommand ParseCommandLine(int argc, char** argv, CPackOptions& options) {
         }
         if (argument == "-o") {
             argument = "--output";
+        } else if (argument == "-q") {
+            argument = "--quiet";
+        } else if (argument == "-v") {
+            argument = "--verbose";
         }
         const std::size_t equals = argument.find('=');
         const std::string name = argument.substr(0, equals);
         const auto option = std::find_if(std::begin(kOptions), std::end(kOptions),
-                                       [&](const COptionSpec& s) { return s.m_strName == name; });
+                                       [&](const COptionEntry& s) { return s.m_strName == name; });
         if (option == std::end(kOptions)) {
             throw CUsageError("unknown option '" + name + "'");
         }

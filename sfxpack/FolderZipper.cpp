@@ -1,257 +1,185 @@
 #include "FolderZipper.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <string_view>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
-#include "PackErrors.h"
+#include "EntryCompressor.h"
+#include "ZipWriter.h"
 
 namespace {
 
-// One thing to put into the archive.
-struct CFolderEntry {
-    std::string m_strPath;  // on disk
-    std::string m_strName;  // in the archive, "/" separated, "/" at the end of a folder
-    struct stat m_stat {};
+// Bytes of file contents that may be read ahead of the writer: enough to
+// keep every worker busy, small enough for a flat memory profile (the input
+// and its compressed copy exist together only for a moment per worker).
+constexpr std::uint64_t kReadAheadBytes = std::uint64_t{24} << 20;
+constexpr std::size_t kReadAheadEntries = 4096;
+
+bool IsWholeFile(const CFolderEntry& entry) {
+    return S_ISREG(entry.m_stat.st_mode) && static_cast<std::uint64_t>(entry.m_stat.st_size) <= kWholeFileLimit;
+}
+
+std::uint64_t ReadAheadCost(const CFolderEntry& entry) {
+    return IsWholeFile(entry) ? static_cast<std::uint64_t>(entry.m_stat.st_size) : 0;
+}
+
+// Hands the whole files of the scan to worker threads in order, within the
+// read-ahead budget, and gives their results back in the same order.
+class CCompressionPipeline {
+public:
+    CCompressionPipeline(const std::vector<CFolderEntry>& entries, int level, unsigned threads)
+        : m_entries(entries), m_nLevel(level), m_slots(entries.size()) {
+        for (unsigned i = 0; i < threads; ++i) {
+            m_workers.emplace_back([this] { Work(); });
+        }
+    }
+    CCompressionPipeline(const CCompressionPipeline&) = delete;
+    CCompressionPipeline& operator=(const CCompressionPipeline&) = delete;
+
+    ~CCompressionPipeline() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_bStopping = true;
+        }
+        m_workToDo.notify_all();
+        for (std::thread& worker : m_workers) {
+            worker.join();
+        }
+    }
+
+    // The compressed data of entry `index`, a whole file; waits for it.
+    CCompressedData Take(std::size_t index) {
+        std::unique_lock lock(m_mutex);
+        Admit(index);
+        m_workDone.wait(lock, [&] { return m_slots[index].m_bReady; });
+        CSlot& slot = m_slots[index];
+        m_nBudgetUsed -= ReadAheadCost(m_entries[index]);
+        if (slot.m_error) {
+            std::rethrow_exception(slot.m_error);
+        }
+        CCompressedData data = std::move(*slot.m_data);
+        slot.m_data.reset();
+        Admit(index + 1);
+        return data;
+    }
+
+private:
+    struct CSlot {
+        bool m_bReady = false;
+        std::optional<CCompressedData> m_data;
+        std::exception_ptr m_error;
+    };
+
+    // Lets workers take the next whole files while the budget allows; the
+    // entry the writer waits for is always let in. Called with the lock held.
+    void Admit(std::size_t needed) {
+        std::size_t admitted = m_nAdmitted;
+        while (m_nAdmitted < m_entries.size()) {
+            const CFolderEntry& entry = m_entries[m_nAdmitted];
+            const std::uint64_t cost = ReadAheadCost(entry);
+            const bool mustAdmit = m_nAdmitted <= needed;
+            if (!mustAdmit && (m_nBudgetUsed + cost > kReadAheadBytes || m_nAdmitted > needed + kReadAheadEntries)) {
+                break;
+            }
+            if (IsWholeFile(entry)) {
+                m_queue.push_back(m_nAdmitted);
+                m_nBudgetUsed += cost;
+            }
+            ++m_nAdmitted;
+        }
+        if (m_nAdmitted != admitted) {
+            m_workToDo.notify_all();
+        }
+    }
+
+    void Work() {
+        for (;;) {
+            std::size_t index = 0;
+            {
+                std::unique_lock lock(m_mutex);
+                m_workToDo.wait(lock, [&] { return m_bStopping || m_nNextQueued < m_queue.size(); });
+                if (m_bStopping) {
+                    return;
+                }
+                index = m_queue[m_nNextQueued++];
+            }
+            std::optional<CCompressedData> data;
+            std::exception_ptr error;
+            try {
+                data = CompressWholeFile(m_entries[index], m_nLevel);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            {
+                const std::lock_guard lock(m_mutex);
+                m_slots[index].m_data = std::move(data);
+                m_slots[index].m_error = error;
+                m_slots[index].m_bReady = true;
+            }
+            m_workDone.notify_all();
+        }
+    }
+
+    const std::vector<CFolderEntry>& m_entries;
+    const int m_nLevel;
+    std::mutex m_mutex;
+    std::condition_variable m_workToDo;
+    std::condition_variable m_workDone;
+    std::vector<CSlot> m_slots;
+    std::vector<std::size_t> m_queue;  // whole files admitted, in order
+    std::size_t m_nNextQueued = 0;
+    std::size_t m_nAdmitted = 0;
+    std::uint64_t m_nBudgetUsed = 0;
+    bool m_bStopping = false;
+    std::vector<std::thread> m_workers;  // last: started after everything they use
 };
 
-bool IsValidUtf8(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        std::uint32_t codePoint = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2, codePoint = lead & 0x1Fu;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3, codePoint = lead & 0x0Fu;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4, codePoint = lead & 0x07u;
-        } else {
-            return false;
-        }
-        if (i + length > text.size()) {
-            return false;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0u) != 0x80u) {
-                return false;
-            }
-            codePoint = codePoint << 6 | (next & 0x3Fu);
-        }
-        const std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (codePoint < smallest[length] || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
+CZipEntryHeader HeaderOf(const CFolderEntry& entry, std::uint16_t method) {
+    CZipEntryHeader header;
+    header.m_strName = entry.m_strName;
+    header.m_nMode = static_cast<std::uint32_t>(entry.m_stat.st_mode & (S_IFMT | 07777));
+    header.m_nModified = entry.m_stat.st_mtime;
+    header.m_nMethod = method;
+    return header;
 }
 
-std::vector<std::string> ListFolder(const std::string& path) {
-    struct CCloseDirectory {
-        void operator()(DIR* directory) const { closedir(directory); }
-    };
-    const std::unique_ptr<DIR, CCloseDirectory> directory(opendir(path.c_str()));
-    if (!directory) {
-        throw CPackError(SystemErrorText("cannot read the folder '" + path + "'", errno));
-    }
-    std::vector<std::string> names;
-    errno = 0;
-    while (const dirent* item = readdir(directory.get())) {
-        const std::string_view name = item->d_name;
-        if (name != "." && name != "..") {
-            names.emplace_back(name);
-        }
-        errno = 0;
-    }
-    if (errno != 0) {
-        throw CPackError(SystemErrorText("cannot read the folder '" + path + "'", errno));
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// A file's identity: the same file under any name.
-using FileIdentity = std::pair<dev_t, ino_t>;
-
-void CollectEntries(const std::string& path, const std::string& prefix, const std::vector<FileIdentity>& excluded,
-                    std::vector<CFolderEntry>& entries) {
-    for (const std::string& name : ListFolder(path)) {
-        CFolderEntry entry;
-        entry.m_strPath = path + "/" + name;
-        entry.m_strName = prefix + name;
-        if (lstat(entry.m_strPath.c_str(), &entry.m_stat) != 0) {
-            throw CPackError(SystemErrorText("cannot read '" + entry.m_strPath + "'", errno));
-        }
-        if (std::find(excluded.begin(), excluded.end(), FileIdentity(entry.m_stat.st_dev, entry.m_stat.st_ino)) !=
-            excluded.end()) {
-            continue;
-        }
-        if (!IsValidUtf8(name)) {
-            throw CPackError("the name of '" + entry.m_strPath + "' is not valid UTF-8");
-        }
-        if (name.find('\\') != std::string::npos) {
-            throw CPackError("the name of '" + entry.m_strPath + "' holds a backslash, which extracts as a separator");
-        }
-        const mode_t type = entry.m_stat.st_mode & S_IFMT;
-        if (type != S_IFREG && type != S_IFDIR && type != S_IFLNK) {
-            throw CPackError("'" + entry.m_strPath + "' is not a file, a folder or a symbolic link");
-        }
-        if (type == S_IFDIR) {
-            entry.m_strName += '/';
-            const std::string childPrefix = entry.m_strName;
-            const std::string childPath = entry.m_strPath;
-            entries.push_back(std::move(entry));
-            CollectEntries(childPath, childPrefix, excluded, entries);
-        } else {
-            entries.push_back(std::move(entry));
-        }
-    }
-}
-
-std::string ReadLinkTarget(const std::string& path) {
-    std::vector<char> buffer(4096);
-    for (;;) {
-        const ssize_t length = readlink(path.c_str(), buffer.data(), buffer.size());
-        if (length < 0) {
-            throw CPackError(SystemErrorText("cannot read the link '" + path + "'", errno));
-        }
-        if (static_cast<std::size_t>(length) < buffer.size()) {
-            return std::string(buffer.data(), static_cast<std::size_t>(length));
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
-// The extended-timestamp extra field (0x5455) with the modification time
-// only, the same in the local and the central header. It keeps the exact
-// second in UTC, where the DOS time holds local time in steps of two seconds.
-// Its time is a signed 32-bit number; other times keep the DOS time alone.
-void AddTimestampField(zip_t* archive, zip_uint64_t index, time_t mtime) {
-    if (mtime < INT32_MIN || mtime > INT32_MAX) {
-        return;
-    }
-    const auto value = static_cast<std::uint32_t>(static_cast<std::int32_t>(mtime));
-    const zip_uint8_t field[5] = {1, static_cast<zip_uint8_t>(value), static_cast<zip_uint8_t>(value >> 8),
-                                  static_cast<zip_uint8_t>(value >> 16), static_cast<zip_uint8_t>(value >> 24)};
-    if (zip_file_extra_field_set(archive, index, 0x5455, ZIP_EXTRA_FIELD_NEW, field, sizeof field,
-                                 ZIP_FL_LOCAL | ZIP_FL_CENTRAL) != 0) {
-        throw CPackError(std::string("cannot add a timestamp: ") + zip_strerror(archive));
-    }
-}
-
-zip_int64_t AddSource(zip_t* archive, const CFolderEntry& entry, zip_source_t* source) {
-    if (source == nullptr) {
-        throw CPackError("cannot add '" + entry.m_strPath + "': " + zip_strerror(archive));
-    }
-    const zip_int64_t index = zip_file_add(archive, entry.m_strName.c_str(), source, ZIP_FL_ENC_UTF_8);
-    if (index < 0) {
-        zip_source_free(source);
-    }
-    return index;
-}
-
-void AddEntry(zip_t* archive, const CFolderEntry& entry) {
-    const mode_t type = entry.m_stat.st_mode & S_IFMT;
-    zip_int64_t index = -1;
-    if (type == S_IFDIR) {
-        index = zip_dir_add(archive, entry.m_strName.c_str(), ZIP_FL_ENC_UTF_8);
-    } else if (type == S_IFLNK) {
-        // libzip reads the data only when the archive is closed and then
-        // frees this copy itself.
-        const std::string target = ReadLinkTarget(entry.m_strPath);
-        void* data = std::malloc(target.size() + 1);
-        if (data == nullptr) {
-            throw std::bad_alloc();
-        }
-        std::memcpy(data, target.data(), target.size());
-        zip_source_t* source = zip_source_buffer(archive, data, target.size(), 1);
-        if (source == nullptr) {
-            std::free(data);
-        }
-        index = AddSource(archive, entry, source);
-    } else {
-        index = AddSource(archive, entry, zip_source_file(archive, entry.m_strPath.c_str(), 0, -1));
-    }
-    if (index < 0) {
-        throw CPackError("cannot add '" + entry.m_strPath + "': " + zip_strerror(archive));
-    }
-    const auto entryIndex = static_cast<zip_uint64_t>(index);
-    // The MS-DOS folder attribute as well, for readers that ignore Unix modes.
-    const zip_uint32_t dosAttributes = type == S_IFDIR ? 0x10 : 0;
-    const auto unixMode = static_cast<zip_uint32_t>(entry.m_stat.st_mode & (S_IFMT | 07777));
-    const zip_int32_t method = type == S_IFREG ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
-    if (zip_file_set_external_attributes(archive, entryIndex, 0, ZIP_OPSYS_UNIX, unixMode << 16 | dosAttributes) != 0 ||
-        zip_file_set_mtime(archive, entryIndex, entry.m_stat.st_mtime, 0) != 0 ||
-        (type != S_IFDIR && zip_set_file_compression(archive, entryIndex, method, 0) != 0)) {
-        throw CPackError("cannot add '" + entry.m_strPath + "': " + zip_strerror(archive));
-    }
-    AddTimestampField(archive, entryIndex, entry.m_stat.st_mtime);
-}
-
-// libzip writes no file for an archive without entries: write the lone
-// end-of-central-directory record that makes an empty ZIP file.
-void WriteEmptyZip(const std::string& zipPath) {
-    const unsigned char endRecord[22] = {'P', 'K', 5, 6};
-    const std::unique_ptr<FILE, decltype(&std::fclose)> file(std::fopen(zipPath.c_str(), "wb"), &std::fclose);
-    if (!file || std::fwrite(endRecord, 1, sizeof endRecord, file.get()) != sizeof endRecord ||
-        std::fflush(file.get()) != 0) {
-        throw CPackError(SystemErrorText("cannot write '" + zipPath + "'", errno));
-    }
+std::span<const std::uint8_t> AsBytes(const std::string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
 }  // namespace
 
-void ZipFolder(const std::string& folder, const std::string& zipPath, const std::vector<std::string>& excluded) {
-    std::vector<FileIdentity> excludedFiles;
-    for (const std::string& path : excluded) {
-        struct stat info {};
-        if (lstat(path.c_str(), &info) == 0) {
-            excludedFiles.emplace_back(info.st_dev, info.st_ino);
+void ZipFolder(const CFolderScan& scan, CByteSink& output, const CZipSettings& settings, CPackProgress& progress) {
+    const std::vector<CFolderEntry>& entries = scan.m_entries;
+    const unsigned threads =
+        settings.m_nThreads != 0 ? settings.m_nThreads : std::max(1u, std::thread::hardware_concurrency());
+    CZipWriter writer(output);
+    CCompressionPipeline pipeline(entries, settings.m_nLevel, threads);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const CFolderEntry& entry = entries[i];
+        std::uint64_t reported = 0;
+        if (S_ISDIR(entry.m_stat.st_mode)) {
+            writer.AddEntry(HeaderOf(entry, kZipStored), {}, 0, 0);
+        } else if (!entry.m_strLinkTarget.empty()) {
+            const std::span<const std::uint8_t> target = AsBytes(entry.m_strLinkTarget);
+            const auto crc = static_cast<std::uint32_t>(crc32_z(0, target.data(), target.size()));
+            writer.AddEntry(HeaderOf(entry, kZipStored), target, crc, target.size());
+            reported = target.size();
+        } else if (IsWholeFile(entry)) {
+            const CCompressedData data = pipeline.Take(i);
+            writer.AddEntry(HeaderOf(entry, data.m_nMethod), data.m_data, data.m_nCrc, data.m_nUncompressedSize);
+            reported = data.m_nUncompressedSize;
+        } else {
+            StreamLargeFile(entry, HeaderOf(entry, kZipDeflated), settings.m_nLevel, writer,
+                            [&](std::uint64_t bytes) { progress.AddBytes(bytes); });
         }
+        progress.EntryDone(entry.m_strName, reported);
     }
-    std::vector<CFolderEntry> entries;
-    CollectEntries(folder, "", excludedFiles, entries);
-    if (entries.empty()) {
-        WriteEmptyZip(zipPath);
-        return;
-    }
-    int error = 0;
-    zip_t* archive = zip_open(zipPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (archive == nullptr) {
-        zip_error_t details;
-        zip_error_init_with_code(&details, error);
-        const std::string text = zip_error_strerror(&details);
-        zip_error_fini(&details);
-        throw CPackError("cannot create '" + zipPath + "': " + text);
-    }
-    try {
-        for (const CFolderEntry& entry : entries) {
-            AddEntry(archive, entry);
-        }
-    } catch (...) {
-        zip_discard(archive);
-        throw;
-    }
-    if (zip_close(archive) != 0) {
-        const std::string text = zip_strerror(archive);
-        zip_discard(archive);
-        throw CPackError("cannot zip '" + folder + "': " + text);
-    }
+    writer.Finish();
 }

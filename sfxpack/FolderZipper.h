@@ -1,20 +1,21 @@
 #pragma once
 
-#include <string>
-#include <vector>
+#include "ByteSink.h"
+#include "FolderScan.h"
+#include "PackProgress.h"
 
-// Writes the contents of a folder as a ZIP file (the folder itself is not an
-// entry). Entries are written depth first, each folder before its contents
-// and the entries of a folder sorted by name byte by byte, so that the same
-// tree always gives the same order. Files are deflated; every entry keeps its
-// Unix mode and modification time (DOS time and an extended-timestamp field);
-// a folder is an entry of its own; a symbolic link is stored as a link (its
-// target is the data), never followed. Names are UTF-8 and flagged so.
-// Throws CPackError for a name that is not UTF-8 or holds a backslash (the
-// stub would read it as a separator), for anything but files, folders and
-// links (a device, a socket, a pipe), and for any read or write failure. The
-// ZIP file at zipPath is overwritten. The files named in `excluded` (the
-// output and sfxpack's own temporary files, which may lie inside the folder)
-// are left out, matched by identity, not by name; those that do not exist
-// are ignored.
-void ZipFolder(const std::string& folder, const std::string& zipPath, const std::vector<std::string>& excluded);
+struct CZipSettings {
+    int m_nLevel = 6;           // deflate level, 0 (store) to 9
+    unsigned m_nThreads = 0;    // compressing threads; 0: one per processor
+};
+
+// Writes the scanned entries as a ZIP file to the sink, front to back,
+// without holding it in memory: files are read and deflated on worker
+// threads, a few ahead of the writer, and written in the scan's order, so
+// the same tree always gives the same archive. Files are deflated (or stored
+// when that is smaller), folders are entries of their own ("name/"), links
+// store their target as data; every entry keeps its Unix mode and
+// modification time. At most a bounded number of bytes waits between the
+// workers and the writer, whatever the size of the tree. A file that cannot
+// be read, or changed since the scan, ends the run with CPackError naming it.
+void ZipFolder(const CFolderScan& scan, CByteSink& output, const CZipSettings& settings, CPackProgress& progress);

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "PackProgress.h"
 #include "SecureZero.h"
 
 // Text that must not outlive its use: wiped when it goes out of scope.
@@ -48,6 +49,8 @@ struct CPackOptions {
     std::optional<std::string> m_strAutoRunTitle;
     bool m_bAutoRunForced = false;
     bool m_bAutoRunHidden = false;
+    // The archive's stub ignores its command line: the wizard only.
+    bool m_bNoCommandLine = false;
     std::optional<std::int64_t> m_nRequiredSpace;
 
     // At most one of the two: the password itself (from --password) or the
@@ -55,6 +58,11 @@ struct CPackOptions {
     CSecretText m_password;
     bool m_bPassword = false;
     std::optional<std::string> m_strPasswordFile;
+
+    // How the payload is made and what the user sees of it.
+    int m_nLevel = 6;  // deflate level, 0 (store) to 9
+    bool m_bDereference = false;
+    EPackVerbosity m_eVerbosity = EPackVerbosity::Normal;
 
     // --raw NAME=FILE, in command-line order: (block name, file).
     std::vector<std::pair<std::string, std::string>> m_rawBlocks;

@@ -12,17 +12,21 @@
 
 #include "ArchiveKey.h"
 #include "AtomicOutputFile.h"
+#include "BufferedFileSink.h"
+#include "ContainerWriter.h"
+#include "FolderScan.h"
 #include "FolderZipper.h"
 #include "InputFile.h"
 #include "MappedFile.h"
 #include "PackErrors.h"
+#include "PackProgress.h"
 #include "PasswordInput.h"
+#include "PayloadCheck.h"
 #include "PasswordProtection.h"
 #include "ProjectTextWriter.h"
 #include "ResourceContainer.h"
 #include "SecureZero.h"
 #include "WindowsArchiveWriter.h"
-#include "ZipReader.h"
 
 namespace {
 
@@ -31,6 +35,7 @@ namespace {
 constexpr std::size_t kMaxLicenceSize = std::size_t{1} << 20;
 // --raw blocks are test fixtures, held in memory while the output is written.
 constexpr std::size_t kMaxRawBlockSize = std::size_t{64} << 20;
+constexpr std::size_t kCopyChunk = std::size_t{1} << 20;
 
 std::span<const std::uint8_t> AsBytes(const std::string& text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -86,22 +91,57 @@ std::string BuildLicenceBlock(const CPackOptions& options) {
     return block;
 }
 
-// The total uncompressed size of the payload's entries. Opening the payload
-// with the stub's own ZIP reader also proves that the stub can read it.
-std::int64_t MeasurePayload(std::span<const std::uint8_t> payload, const std::string& source) {
-    CZipReader reader;
-    std::uint64_t total = 0;
-    try {
-        reader.Open(payload);
-        CZipEntryInfo info;
-        for (std::uint64_t i = 0; i < reader.GetCount() && reader.GetEntryInfo(i, info); ++i) {
-            total += info.m_nUncompressedSize;
+// Copies a ZIP source to the sink through a small buffer, so that memory
+// stays flat whatever its size.
+void CopyZipSource(const std::string& path, std::uint64_t size, CByteSink& sink, CPackProgress& progress) {
+    const CFileDescriptor file(OpenRegularFile(path, "source"));
+    std::vector<std::uint8_t> buffer(kCopyChunk);
+    std::uint64_t copied = 0;
+    for (;;) {
+        const ssize_t count = read(file.Get(), buffer.data(), buffer.size());
+        if (count < 0 && errno == EINTR) {
+            continue;
         }
-    } catch (const CZipException& error) {
-        throw CPackError("'" + source + "' is not a ZIP file that the stub can read: " + error.what());
+        if (count < 0) {
+            throw CPackError(SystemErrorText("cannot read the source '" + path + "'", errno));
+        }
+        if (count == 0) {
+            break;
+        }
+        sink.Write(std::span(buffer).first(static_cast<std::size_t>(count)));
+        copied += static_cast<std::uint64_t>(count);
+        progress.AddBytes(static_cast<std::uint64_t>(count));
     }
-    return total > static_cast<std::uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(total);
+    if (copied != size) {
+        throw CPackError("the source '" + path + "' changed its size while sfxpack was packing it");
+    }
 }
+
+// What the payload is made from: a scanned folder or a ZIP file.
+struct CPayloadSource {
+    std::optional<CFolderScan> m_scan;
+    std::uint64_t m_nZipSize = 0;
+    std::int64_t m_nUncompressedSize = 0;
+};
+
+std::string Counted(std::uint64_t count, const char* noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+std::string Summary(const CPackOptions& options, const CPayloadSource& source, std::uint64_t payloadSize,
+                    std::uint64_t archiveSize, bool encrypted) {
+    std::string text = options.m_strOutput + ": ";
+    if (source.m_scan) {
+        text += Counted(source.m_scan->m_nFiles, "file") + ", " + Counted(source.m_scan->m_nFolders, "folder") + ", " +
+                Counted(source.m_scan->m_nLinks, "link") + ", " + FormatByteSize(source.m_scan->m_nTotalBytes) + " in; ";
+    } else {
+        text += "ZIP file of " + FormatByteSize(static_cast<std::uint64_t>(source.m_nUncompressedSize)) + "; ";
+    }
+    text += "payload " + FormatByteSize(payloadSize) + ", archive " + FormatByteSize(archiveSize) + ", " +
+            (encrypted ? "encrypted (AES-128)" : "not encrypted");
+    return text;
+}
+
 
 // A Windows program starts with the MS-DOS header's "MZ"; whether the rest
 // is sound is for the archive writer to judge.
@@ -109,7 +149,45 @@ bool IsWindowsProgram(std::span<const std::uint8_t> bytes) {
     return bytes.size() >= 2 && bytes[0] == 'M' && bytes[1] == 'Z';
 }
 
-void WriteWindowsArchive(CAtomicOutputFile& output, std::span<const std::uint8_t> stub,
+// One block of the archive in the order of writing. The payload block has no
+// bytes until it is produced.
+struct CPlannedBlock {
+    std::string m_strName;
+    std::span<const std::uint8_t> m_bytes;
+    bool m_bPayload = false;
+};
+
+// PROJECT, LICENSE, PWDTEST (with a password) and ARCHIVE, each replaced by a
+// --raw block of its name, then the other --raw blocks, then NOCOMMANDLINE
+// when the archive refuses its command line.
+std::vector<CPlannedBlock> PlanBlocks(const CPackOptions& options, const std::vector<std::string>& rawContents,
+                                      const std::string& project, const std::string& licence,
+                                      const std::vector<std::uint8_t>& passwordTest, bool passwordProtected) {
+    std::vector<CPlannedBlock> blocks = {{"PROJECT", AsBytes(project)}, {"LICENSE", AsBytes(licence)}};
+    if (passwordProtected) {
+        blocks.push_back({"PWDTEST", passwordTest});
+    }
+    blocks.push_back({"ARCHIVE", {}, true});
+    for (std::size_t i = 0; i < options.m_rawBlocks.size(); ++i) {
+        const std::string& name = options.m_rawBlocks[i].first;
+        const auto generated = std::find_if(blocks.begin(), blocks.end(),
+                                            [&](const CPlannedBlock& block) { return block.m_strName == name; });
+        if (generated != blocks.end()) {
+            *generated = {name, AsBytes(rawContents[i])};
+        } else {
+            blocks.push_back({name, AsBytes(rawContents[i])});
+        }
+    }
+    // The stub looks only for the block's presence; an empty block would
+    // read as missing.
+    if (options.m_bNoCommandLine) {
+        static constexpr std::uint8_t kNoCommandLine[] = {'1'};
+        blocks.push_back({"NOCOMMANDLINE", kNoCommandLine});
+    }
+    return blocks;
+}
+
+void WriteWindowsArchive(CByteSink& output, std::span<const std::uint8_t> stub,
                          std::span<const CResourceBlock> blocks, const std::string& stubPath) {
     try {
         const CWindowsArchive archive(stub, blocks);
@@ -162,49 +240,93 @@ void Pack(CPackOptions& options) {
         throw CPackError("the source '" + options.m_strSource + "' is neither a folder nor a regular file");
     }
 
-    // Created first, so that an unwritable output fails before the zipping.
+    // Created first, so that an unwritable output fails before the scan.
     CAtomicOutputFile output(options.m_strOutput);
-    std::optional<CTemporaryFile> zipFile;
-    std::string payloadPath = options.m_strSource;
+    CPayloadSource source;
     if (S_ISDIR(sourceInfo.st_mode)) {
-        zipFile.emplace(options.m_strOutput);
-        ZipFolder(options.m_strSource, zipFile->GetPath(),
-                  {options.m_strOutput, output.GetTemporaryPath(), zipFile->GetPath()});
-        payloadPath = zipFile->GetPath();
+        source.m_scan = ScanFolder(options.m_strSource, {options.m_strOutput, output.GetTemporaryPath()},
+                                   options.m_bDereference);
+        source.m_nUncompressedSize = static_cast<std::int64_t>(
+            std::min<std::uint64_t>(source.m_scan->m_nTotalBytes, static_cast<std::uint64_t>(INT64_MAX)));
+    } else {
+        const CMappedFile zip(options.m_strSource, "source", CMappedFile::EAccess::ReadOnly);
+        source.m_nZipSize = zip.GetBytes().size();
+        // A ZIP file from elsewhere is read through entry by entry as the stub will.
+        source.m_nUncompressedSize = CheckPayload(zip.GetBytes(), options.m_strSource, true);
     }
-    CMappedFile payloadFile(payloadPath, "source", passwordProtected ? CMappedFile::EAccess::CopyOnWrite : CMappedFile::EAccess::ReadOnly);
-    const std::int64_t uncompressedSize = MeasurePayload(payloadFile.GetBytes(), options.m_strSource);
+    if (windows && !source.m_scan && source.m_nZipSize > kMaxWindowsBlockBytes) {
+        throw CPackError("the source '" + options.m_strSource + "' is larger than 2 GiB, more than a Windows archive can carry");
+    }
 
     std::vector<std::uint8_t> passwordTest;
     if (passwordProtected) {
         passwordTest = BuildPasswordTest(key);
-        EncryptPayload(payloadFile.GetWritableBytes(), key);
     }
-
     const std::string project =
-        BuildProjectText(options, options.m_nRequiredSpace.value_or(uncompressedSize), passwordProtected);
-    std::vector<CResourceBlock> blocks = {{"PROJECT", AsBytes(project)}, {"LICENSE", AsBytes(licence)}};
-    if (passwordProtected) {
-        blocks.push_back({"PWDTEST", passwordTest});
-    }
-    blocks.push_back({"ARCHIVE", payloadFile.GetBytes()});
-    for (std::size_t i = 0; i < options.m_rawBlocks.size(); ++i) {
-        const std::string& name = options.m_rawBlocks[i].first;
-        const auto generated = std::find_if(blocks.begin(), blocks.end(),
-                                            [&](const CResourceBlock& block) { return block.m_strName == name; });
-        if (generated != blocks.end()) {
-            generated->m_bytes = AsBytes(rawContents[i]);
-        } else {
-            blocks.push_back({name, AsBytes(rawContents[i])});
-        }
-    }
+        BuildProjectText(options, options.m_nRequiredSpace.value_or(source.m_nUncompressedSize), passwordProtected);
 
+    CPackProgress progress(options.m_eVerbosity, isatty(STDERR_FILENO) == 1);
+    const auto writePayload = [&](CByteSink& sink) {
+        if (source.m_scan) {
+            progress.Start(source.m_scan->m_entries.size(), source.m_scan->m_nTotalBytes);
+            ZipFolder(*source.m_scan, sink, {options.m_nLevel, 0}, progress);
+        } else {
+            progress.Start(1, source.m_nZipSize);
+            CopyZipSource(options.m_strSource, source.m_nZipSize, sink, progress);
+        }
+    };
+
+    const auto writeEncryptedPayload = [&](CByteSink& sink) {
+        if (passwordProtected) {
+            CPayloadEncryptor encryptor(key, sink);
+            writePayload(encryptor);
+            encryptor.Finish();
+        } else {
+            writePayload(sink);
+        }
+    };
+
+    const std::vector<CPlannedBlock> planned =
+        PlanBlocks(options, rawContents, project, licence, passwordTest, passwordProtected);
+    std::uint64_t payloadSize = 0;
     if (windows) {
+        // The resource tree of a Windows program gives every block's size
+        // before the blocks' bytes, so the payload is produced into a
+        // temporary file beside the output first and mapped from there.
+        const CTemporaryFile payloadFile(options.m_strOutput);
+        CBufferedFileSink payloadSink(payloadFile.GetDescriptor(), payloadFile.GetPath());
+        const bool hasPayload = std::any_of(planned.begin(), planned.end(),
+                                            [](const CPlannedBlock& block) { return block.m_bPayload; });
+        if (hasPayload) {
+            writeEncryptedPayload(payloadSink);
+            payloadSink.Flush();
+        }
+        payloadSize = payloadSink.GetSize();
+        std::optional<CMappedFile> payload;
+        if (payloadSize > 0) {
+            payload.emplace(payloadFile.GetPath(), "payload", CMappedFile::EAccess::ReadOnly);
+        }
+        std::vector<CResourceBlock> blocks;
+        for (const CPlannedBlock& block : planned) {
+            blocks.push_back({block.m_strName, block.m_bPayload && payload ? payload->GetBytes() : block.m_bytes});
+        }
         WriteWindowsArchive(output, stub.GetBytes(), blocks, stubPath);
     } else {
-        const std::vector<std::uint8_t> container = BuildResourceContainer(blocks);
         output.Write(stubProgram);
-        output.Write(container);
+        CContainerWriter container(output);
+        for (const CPlannedBlock& block : planned) {
+            if (!block.m_bPayload) {
+                container.WriteBlock(block.m_strName, block.m_bytes);
+                continue;
+            }
+            container.BeginBlock(block.m_strName);
+            writeEncryptedPayload(container);
+            payloadSize = container.GetCurrentBlockSize();
+            container.EndBlock();
+        }
+        container.Finish();
     }
+    progress.Finish();
     output.Commit(0755);
+    progress.Summary(Summary(options, source, payloadSize, output.GetSize(), passwordProtected));
 }

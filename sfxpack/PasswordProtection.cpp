@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 
@@ -73,9 +74,57 @@ std::vector<std::uint8_t> BuildPasswordTest(const std::vector<std::uint8_t>& key
     return block;
 }
 
-void EncryptPayload(std::span<std::uint8_t> payload, const std::vector<std::uint8_t>& key) {
-    const std::size_t wholeBlocks = payload.size() - payload.size() % kBlockSize;
-    if (wholeBlocks != 0) {
-        EncryptWholeBlocks(EVP_aes_128_cbc(), key, PayloadInitialChainBlock.data(), payload.first(wholeBlocks));
+CPayloadEncryptor::CPayloadEncryptor(const std::vector<std::uint8_t>& key, CByteSink& output)
+    : m_output(output), m_pContext(EVP_CIPHER_CTX_new()) {
+    if (m_pContext == nullptr || key.size() != kBlockSize ||
+        EVP_EncryptInit_ex(m_pContext, EVP_aes_128_cbc(), nullptr, key.data(), PayloadInitialChainBlock.data()) != 1 ||
+        EVP_CIPHER_CTX_set_padding(m_pContext, 0) != 1) {
+        EVP_CIPHER_CTX_free(m_pContext);
+        throw CPackError("cannot set up the AES-128 cipher");
     }
+}
+
+CPayloadEncryptor::~CPayloadEncryptor() {
+    EVP_CIPHER_CTX_free(m_pContext);  // wipes the key schedule
+    SecureZero(m_pending, sizeof m_pending);
+}
+
+void CPayloadEncryptor::Write(std::span<const std::uint8_t> bytes) {
+    if (m_nPending != 0) {
+        const std::size_t taken = std::min(bytes.size(), kBlockSize - m_nPending);
+        std::copy_n(bytes.begin(), taken, m_pending + m_nPending);
+        m_nPending += taken;
+        bytes = bytes.subspan(taken);
+        if (m_nPending < kBlockSize) {
+            return;
+        }
+        EncryptAndSend({m_pending, kBlockSize});
+        m_nPending = 0;
+    }
+    const std::size_t whole = bytes.size() - bytes.size() % kBlockSize;
+    EncryptAndSend(bytes.first(whole));
+    m_nPending = bytes.size() - whole;
+    std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(whole), bytes.end(), m_pending);
+}
+
+void CPayloadEncryptor::EncryptAndSend(std::span<const std::uint8_t> wholeBlocks) {
+    // EVP counts in int and CBC carries its chain over the calls: feed at
+    // most a few hundred KiB, a whole number of blocks, at a time.
+    constexpr std::size_t kChunk = std::size_t{256} << 10;
+    while (!wholeBlocks.empty()) {
+        const std::size_t count = std::min(kChunk, wholeBlocks.size());
+        m_buffer.resize(count);
+        int written = 0;
+        if (EVP_EncryptUpdate(m_pContext, m_buffer.data(), &written, wholeBlocks.data(), static_cast<int>(count)) != 1 ||
+            static_cast<std::size_t>(written) != count) {
+            throw CPackError("AES-128 encryption failed");
+        }
+        m_output.Write(m_buffer);
+        wholeBlocks = wholeBlocks.subspan(count);
+    }
+}
+
+void CPayloadEncryptor::Finish() {
+    m_output.Write({m_pending, m_nPending});
+    m_nPending = 0;
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 
+#include "AesInstructions.h"
 #include "SecureZero.h"
 
 // The decryption follows the equivalent inverse cipher of FIPS-197 (section
@@ -190,23 +191,56 @@ void CAesCipher::SetKey(const std::uint8_t* key, const std::uint8_t* chainBlock,
     }
 }
 
-void CAesCipher::DecryptWords(const std::uint32_t input[4], std::uint32_t output[4]) const {
-    Word state[4] = {input[0] ^ m_decryptRoundKeys[0][0], input[1] ^ m_decryptRoundKeys[0][1],
-                     input[2] ^ m_decryptRoundKeys[0][2], input[3] ^ m_decryptRoundKeys[0][3]};
-    for (std::size_t round = 1; round < 10; ++round) {
-        const Word* roundKey = m_decryptRoundKeys[round];
-        const Word next[4] = {InverseRoundColumn(state, 0, roundKey[0]), InverseRoundColumn(state, 1, roundKey[1]),
-                              InverseRoundColumn(state, 2, roundKey[2]), InverseRoundColumn(state, 3, roundKey[3])};
-        state[0] = next[0];
-        state[1] = next[1];
-        state[2] = next[2];
-        state[3] = next[3];
+namespace {
+
+// The states must live in registers, not in arrays in memory: the loops over
+// blocks, rounds and columns are unrolled in full at every optimisation level.
+#define SFX_UNROLLED _Pragma("GCC unroll 16")
+
+// Decrypts N independent blocks at once with the equivalent inverse cipher.
+// Interleaving them lets the processor overlap the table lookups of one
+// block with those of the other: within one block, every round waits for
+// the previous one.
+template <std::size_t N>
+void DecryptInterleaved(const Word (&roundKeys)[11][4], Word (&state)[N][4]) {
+    SFX_UNROLLED for (std::size_t n = 0; n < N; ++n) {
+        SFX_UNROLLED for (std::size_t column = 0; column < 4; ++column) {
+            state[n][column] ^= roundKeys[0][column];
+        }
     }
-    const Word* lastKey = m_decryptRoundKeys[10];
-    const Word result[4] = {InverseFinalColumn(state, 0, lastKey[0]), InverseFinalColumn(state, 1, lastKey[1]),
-                            InverseFinalColumn(state, 2, lastKey[2]), InverseFinalColumn(state, 3, lastKey[3])};
+    SFX_UNROLLED for (std::size_t round = 1; round < 10; ++round) {
+        const Word* roundKey = roundKeys[round];
+        SFX_UNROLLED for (std::size_t n = 0; n < N; ++n) {
+            const Word next[4] = {InverseRoundColumn(state[n], 0, roundKey[0]),
+                                  InverseRoundColumn(state[n], 1, roundKey[1]),
+                                  InverseRoundColumn(state[n], 2, roundKey[2]),
+                                  InverseRoundColumn(state[n], 3, roundKey[3])};
+            SFX_UNROLLED for (std::size_t column = 0; column < 4; ++column) {
+                state[n][column] = next[column];
+            }
+        }
+    }
+    const Word* lastKey = roundKeys[10];
+    SFX_UNROLLED for (std::size_t n = 0; n < N; ++n) {
+        const Word result[4] = {InverseFinalColumn(state[n], 0, lastKey[0]), InverseFinalColumn(state[n], 1, lastKey[1]),
+                                InverseFinalColumn(state[n], 2, lastKey[2]), InverseFinalColumn(state[n], 3, lastKey[3])};
+        SFX_UNROLLED for (std::size_t column = 0; column < 4; ++column) {
+            state[n][column] = result[column];
+        }
+    }
+}
+
+// Four blocks in flight: measured fastest here (one block: 235 MB/s, two:
+// 300 MB/s, four: 400 MB/s), as the lookups of four rounds overlap.
+constexpr std::size_t kTableLanes = 4;
+
+}  // namespace
+
+void CAesCipher::DecryptWords(const std::uint32_t input[4], std::uint32_t output[4]) const {
+    Word state[1][4] = {{input[0], input[1], input[2], input[3]}};
+    DecryptInterleaved(m_decryptRoundKeys, state);
     for (std::size_t column = 0; column < 4; ++column) {
-        output[column] = result[column];
+        output[column] = state[0][column];
     }
 }
 
@@ -217,29 +251,99 @@ void CAesCipher::DecryptBlock(const std::uint8_t* input, std::uint8_t* output) c
     StoreBlock(block, output);
 }
 
-void CAesCipher::Decrypt(const std::uint8_t* input, std::uint8_t* output, std::size_t count, int mode) {
-    const std::size_t blocks = count / 16;
-    if (mode != CBC) {
-        for (std::size_t i = 0; i < blocks; ++i) {
-            DecryptBlock(input + 16 * i, output + 16 * i);
-        }
-        return;
+// `chain` null: ECB. Otherwise CBC from the block at `chain`, which then
+// holds the last ciphertext block. Every ciphertext block is read in full
+// before its plaintext is written, so decrypting in place needs nothing
+// more than local blocks.
+void CAesCipher::DecryptWithTables(std::uint8_t* chain, const std::uint8_t* input, std::uint8_t* output,
+                                   std::size_t blocks) const {
+    Word previous[4] = {};
+    if (chain != nullptr) {
+        LoadBlock(chain, previous);
     }
-
-    // Every ciphertext block is read in full before its plaintext is written,
-    // so decrypting in place needs nothing more than these local blocks.
-    Word chain[4];
-    LoadBlock(m_chainBlock, chain);
-    for (std::size_t i = 0; i < blocks; ++i) {
-        Word ciphertext[4];
-        Word plaintext[4];
-        LoadBlock(input + 16 * i, ciphertext);
-        DecryptWords(ciphertext, plaintext);
+    std::size_t i = 0;
+    for (; blocks - i >= kTableLanes; i += kTableLanes) {
+        Word ciphertext[kTableLanes][4];
+        Word state[kTableLanes][4];
+        for (std::size_t lane = 0; lane < kTableLanes; ++lane) {
+            LoadBlock(input + 16 * (i + lane), ciphertext[lane]);
+            LoadBlock(input + 16 * (i + lane), state[lane]);
+        }
+        DecryptInterleaved(m_decryptRoundKeys, state);
+        for (std::size_t lane = 0; lane < kTableLanes; ++lane) {
+            if (chain != nullptr) {
+                const Word* before = lane == 0 ? previous : ciphertext[lane - 1];
+                for (std::size_t column = 0; column < 4; ++column) {
+                    state[lane][column] ^= before[column];
+                }
+            }
+            StoreBlock(state[lane], output + 16 * (i + lane));
+        }
         for (std::size_t column = 0; column < 4; ++column) {
-            plaintext[column] ^= chain[column];
-            chain[column] = ciphertext[column];
+            previous[column] = ciphertext[kTableLanes - 1][column];
         }
-        StoreBlock(plaintext, output + 16 * i);
     }
-    StoreBlock(chain, m_chainBlock);
+    for (; i < blocks; ++i) {
+        Word ciphertext[4];
+        Word state[1][4];
+        LoadBlock(input + 16 * i, ciphertext);
+        LoadBlock(input + 16 * i, state[0]);
+        DecryptInterleaved(m_decryptRoundKeys, state);
+        for (std::size_t column = 0; column < 4; ++column) {
+            if (chain != nullptr) {
+                state[0][column] ^= previous[column];
+            }
+            previous[column] = ciphertext[column];
+        }
+        StoreBlock(state[0], output + 16 * i);
+    }
+    if (chain != nullptr) {
+        StoreBlock(previous, chain);
+    }
+}
+
+void CAesCipher::DecryptWithInstructions(std::uint8_t* chain, const std::uint8_t* input, std::uint8_t* output,
+                                         std::size_t blocks) const {
+    AesInstructions::RoundKeyBytes roundKeys;
+    for (std::size_t round = 0; round < 11; ++round) {
+        StoreBlock(m_decryptRoundKeys[round], roundKeys[round]);
+    }
+    if (chain == nullptr) {
+        AesInstructions::DecryptEcb(roundKeys, input, output, blocks);
+    } else {
+        AesInstructions::DecryptCbc(roundKeys, chain, input, output, blocks);
+    }
+    SecureZero(roundKeys, sizeof roundKeys);
+}
+
+void CAesCipher::Decrypt(const std::uint8_t* input, std::uint8_t* output, std::size_t count, int mode) {
+    std::uint8_t* chain = mode == CBC ? m_chainBlock : nullptr;
+    if (m_eEngine == EEngine::AesInstructions) {
+        DecryptWithInstructions(chain, input, output, count / 16);
+    } else {
+        DecryptWithTables(chain, input, output, count / 16);
+    }
+}
+
+void CAesCipher::DecryptChained(const std::uint8_t* chainBlock, const std::uint8_t* input, std::uint8_t* output,
+                                std::size_t count) const {
+    std::uint8_t chain[16];
+    for (std::size_t i = 0; i < 16; ++i) {
+        chain[i] = chainBlock[i];
+    }
+    if (m_eEngine == EEngine::AesInstructions) {
+        DecryptWithInstructions(chain, input, output, count / 16);
+    } else {
+        DecryptWithTables(chain, input, output, count / 16);
+    }
+}
+
+bool CAesCipher::HasAesInstructions() { return AesInstructions::Available(); }
+
+bool CAesCipher::SetEngine(EEngine engine) {
+    if (engine == EEngine::AesInstructions && !HasAesInstructions()) {
+        return false;
+    }
+    m_eEngine = engine;
+    return true;
 }

@@ -1,6 +1,5 @@
 #include "ArchiveKey.h"
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string_view>
@@ -133,24 +132,9 @@ void ApplyArchiveKey(CAesCipher& cipher, const std::vector<std::uint8_t>& key) {
 }
 
 void DecryptPayload(std::uint8_t* buffer, std::size_t length, const std::vector<std::uint8_t>& key) {
-    DecryptPayload(buffer, length, key, [] {});
-}
-
-void DecryptPayload(std::uint8_t* buffer, std::size_t length, const std::vector<std::uint8_t>& key,
-                    const std::function<void()>& betweenSlices) {
     CAesCipher cipher;
     ApplyArchiveKey(cipher, key);
-    const std::size_t whole = length - length % 16;
-    // CBC carries its chain block from one call to the next, so slices
-    // decrypt exactly as one call over all blocks would.
-    for (std::size_t done = 0; done < whole;) {
-        const std::size_t slice = std::min(kDecryptSlice, whole - done);
-        cipher.Decrypt(buffer + done, buffer + done, slice, CAesCipher::CBC);
-        done += slice;
-        if (done < whole) {
-            betweenSlices();
-        }
-    }
+    cipher.Decrypt(buffer, buffer, length - length % 16, CAesCipher::CBC);
 }
 
 void DecryptPayload(std::uint8_t* buffer, std::size_t length) { DecryptPayload(buffer, length, theProject.ArchiveKey); }

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 class CAesCipher;
@@ -24,12 +23,3 @@ void DecryptPayload(std::uint8_t* buffer, std::size_t length);
 
 // The same with an explicit 16-byte archive key.
 void DecryptPayload(std::uint8_t* buffer, std::size_t length, const std::vector<std::uint8_t>& key);
-
-// Payloads are decrypted in slices of this many bytes (a multiple of 16).
-inline constexpr std::size_t kDecryptSlice = std::size_t{4} << 20;
-
-// The same, calling `betweenSlices` after each slice but the last, so that a
-// long decryption can keep the user interface alive. It may throw to stop;
-// the buffer is then decrypted only in part.
-void DecryptPayload(std::uint8_t* buffer, std::size_t length, const std::vector<std::uint8_t>& key,
-                    const std::function<void()>& betweenSlices);

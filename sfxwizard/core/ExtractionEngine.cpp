@@ -4,8 +4,9 @@
 #include <exception>
 #include <memory>
 
-#include "ArchiveKey.h"
+#include "ArchiveKeyTables.h"
 #include "ArchiveProject.h"
+#include "EntryRules.h"
 #include "EntryWriter.h"
 #include "ExtractionError.h"
 #include "ExtractionPaths.h"
@@ -35,8 +36,6 @@ constexpr std::uint32_t kOwnerRwx = 0700;
 // the run then ends with message 207. Not a std::exception, so that no
 // handler of failures takes it for one.
 struct CRunAborted {};
-
-bool HasNulByte(const std::string& text) { return text.find('\0') != std::string::npos; }
 
 }  // namespace
 
@@ -81,7 +80,7 @@ private:
         m_nBytesSincePump = 0;
         Host().PumpMessages();
     }
-    // Pumps within an entry or the decryption; an abort request stops it there.
+    // Pumps within a long entry; an abort request stops the entry there.
     void PumpAndCheckAbort() {
         PumpMessages();
         if (m_engine.m_bAbortRequested) {
@@ -119,6 +118,10 @@ bool CExtractionEngine::CRun::Execute() {
         ExecuteSteps();
     } catch (const CRunAborted&) {
         Abort();
+    } catch (const CZipException&) {
+        // The archive itself is faulty (its structure, an entry's data).
+        m_engine.m_bDamageFound = true;
+        m_bOk = false;
     } catch (const std::exception&) {
         // A missing payload, a malformed archive or entry, a file error, no
         // memory: the run ends here, and message 206 names the last status.
@@ -133,6 +136,11 @@ bool CExtractionEngine::CRun::Execute() {
 }
 
 void CExtractionEngine::CRun::ExecuteSteps() {
+    // A close request in the run's first pump stops it before anything is
+    // read, also a run that would fail early.
+    if (m_engine.m_bAbortRequested) {
+        throw CRunAborted();
+    }
     if (!m_engine.m_payloadFile.IsAttached()) {
         LoadPayload();
     }
@@ -168,14 +176,13 @@ void CExtractionEngine::CRun::LoadPayload() {
 
 void CExtractionEngine::CRun::DecryptPayloadOnce() {
     ShowStatus(std::string(GetResourceString(IDS_STATUS_DECRYPTING)), 0, 1);
-    // The mapped resource is read-only: decrypt a copy that the engine keeps.
     if (theProject.ArchiveKey.size() != kArchiveKeyLength) {
         throw CExtractionError("no archive key: the password was never checked");
     }
-    const std::span<const std::uint8_t> stored = m_engine.m_payloadFile.GetBytes();
-    std::vector<std::uint8_t>& copy = m_engine.m_decryptedPayload;
-    copy.assign(stored.begin(), stored.end());
-    DecryptPayload(copy.data(), copy.size(), theProject.ArchiveKey, [this] { PumpAndCheckAbort(); });
+    // The mapped resource is read-only and is never copied: the ZIP reader
+    // reads through a view that decrypts each piece as it is read.
+    m_engine.m_decryptingView =
+        CPayloadView(m_engine.m_payloadFile.GetBytes(), theProject.ArchiveKey, PayloadInitialChainBlock);
     m_engine.m_bDecrypted = true;
 }
 
@@ -203,17 +210,17 @@ void CExtractionEngine::CRun::ExtractEntry(const CZipReader& reader, std::uint64
         ShowStatus(FormatResourceString(IDS_STATUS_EXTRACTING, info.m_strName), index, count);
     }
 
-    // Refused before anything is created or removed for the entry: a name
-    // that the system would cut short, that climbs out, or that makes a
-    // path the system cannot take; a link that would lead out.
-    if (HasNulByte(info.m_strName) || HasDotDotSegment(relative) || destination.size() >= kMaxPath) {
+    // Refused before anything is created or removed for the entry: what
+    // the entry rules refuse (a name that the system would cut short or
+    // that climbs out, among others), a path the system cannot take.
+    if (IsRefusedByExtraction(CheckEntry(info)) || destination.size() >= kMaxPath) {
         m_bOk = false;
         return;
     }
     std::string linkTarget;
     if (info.m_bSymlink) {
         linkTarget = reader.ReadSymlinkTarget(index);
-        if (HasNulByte(linkTarget) || !IsContainedLinkTarget(relative, linkTarget)) {
+        if (CheckLinkTarget(relative, linkTarget) != EEntryFault::None) {
             m_bOk = false;
             return;
         }
@@ -329,17 +336,21 @@ CExtractionEngine::CExtractionEngine(CExtractionHost& host) : m_host(host) {}
 
 CExtractionEngine::~CExtractionEngine() = default;
 
-std::span<const std::uint8_t> CExtractionEngine::Payload() const {
-    return m_bDecrypted ? std::span<const std::uint8_t>(m_decryptedPayload) : m_payloadFile.GetBytes();
+CPayloadView CExtractionEngine::Payload() const {
+    return m_bDecrypted ? m_decryptingView : CPayloadView(m_payloadFile.GetBytes());
 }
 
 void CExtractionEngine::Run(const std::string& targetDir, bool overwriteExisting) {
-    m_host.BeginRun();
-    m_host.PumpMessages();
+    // A request left from an earlier run is dropped before this run pumps
+    // messages for the first time: a close request in that first pump
+    // belongs to this run and must stop it.
     m_bAbortRequested = false;
     m_bRunning = true;
+    m_host.BeginRun();
+    m_host.PumpMessages();
 
     CRun run(*this, targetDir, overwriteExisting);
+    m_bDamageFound = false;
     if (run.Execute()) {
         m_host.EndRun(true);
         return;

@@ -7,12 +7,14 @@
 
 #include "ExtractionHost.h"
 #include "MemoryFile.h"
+#include "PayloadView.h"
 
 // Turns the embedded ZIP payload ("ARCHIVE") into files under a target
 // directory. One call of Run is one extraction run; the outcome reaches the
 // user through the host (one message box on failure), never through a
-// result. The payload is mapped once and, for a password-protected archive,
-// decrypted once into a private copy; both serve every later run.
+// result. The payload is mapped once; a password-protected one is read
+// through a view that decrypts what the ZIP reader reads, as it reads it,
+// straight from the read-only mapping. Both serve every later run.
 //
 // Lives as long as the run page that owns it and implements the host, e.g.
 //     class CPageRun : public CPageBase, public CExtractionHost {
@@ -32,26 +34,34 @@ public:
     // without a question.
     void Run(const std::string& targetDir, bool overwriteExisting);
 
-    // Makes the run stop (with message 207) where it next looks: before its
-    // next entry, or within a long entry or decryption, whose partial file is
-    // then removed. Meant to be called from within the host's PumpMessages.
+    // Makes the run stop (with message 207) where it next looks: before
+    // loading the payload, before its next entry, or within a long entry or
+    // decryption, whose partial file is then removed. Meant to be called
+    // from within the host's PumpMessages, the run's first one included.
     void RequestAbort() { m_bAbortRequested = true; }
 
-    // From the start of a run until it fails; a successful run leaves it set
-    // (the wizard moves on to the finish page).
+    // From the start of a run (before its first pump) until it fails; a
+    // successful run leaves it set (the wizard moves on to the finish page).
     [[nodiscard]] bool IsRunning() const { return m_bRunning; }
+
+    // Whether the last run failed on a fault of the archive itself (its ZIP
+    // structure or an entry's data, CZipException) rather than of the
+    // system, so that a caller can tell a damaged archive from a failed
+    // extraction.
+    [[nodiscard]] bool DidLastRunFindDamage() const { return m_bDamageFound; }
 
 private:
     class CRun;
 
     // The bytes that the ZIP reader reads: the mapped resource, or the
-    // decrypted copy of it. Empty until a run has loaded the payload.
-    [[nodiscard]] std::span<const std::uint8_t> Payload() const;
+    // decrypting view of it. Empty until a run has loaded the payload.
+    [[nodiscard]] CPayloadView Payload() const;
 
     CExtractionHost& m_host;
     CMemoryFile m_payloadFile;                    // read-only view of "ARCHIVE"
-    std::vector<std::uint8_t> m_decryptedPayload;  // private copy, when protected
+    CPayloadView m_decryptingView;                // over m_payloadFile, when protected
     bool m_bDecrypted = false;
     bool m_bRunning = false;
     bool m_bAbortRequested = false;
+    bool m_bDamageFound = false;
 };

@@ -24,6 +24,7 @@ inline constexpr std::size_t kMaxCommentLength = 0xffff;
 
 inline constexpr std::uint16_t kMax16 = 0xffff;
 inline constexpr std::uint32_t kMax32 = 0xffffffff;
+inline constexpr std::uint64_t kMax64 = 0xffffffffffffffff;
 
 inline constexpr std::uint16_t kFlagEncrypted = 0x0001;
 inline constexpr std::uint16_t kFlagDataDescriptor = 0x0008;
@@ -38,6 +39,7 @@ inline constexpr std::uint16_t kExtraTimestamp = 0x5455;
 inline constexpr std::uint16_t kExtraUnicodePath = 0x7075;
 
 // High byte of "version made by".
+inline constexpr std::uint8_t kHostFat = 0;
 inline constexpr std::uint8_t kHostUnix = 3;
 
 // External attributes: MS-DOS bits in the low byte, a Unix st_mode in the

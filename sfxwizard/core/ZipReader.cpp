@@ -20,7 +20,9 @@ namespace {
 constexpr std::size_t kEndRecordSearchSize = kEndRecordSize + kMaxCommentLength;
 
 // zlib counts its input in 32-bit units; larger entries are fed in slices.
-constexpr std::size_t kInflateSlice = std::size_t{1} << 30;
+constexpr std::uint64_t kInflateSlice = std::uint64_t{1} << 30;
+// Entry data of a decrypted payload is decrypted in pieces of this size.
+constexpr std::uint64_t kDecryptSlice = std::uint64_t{256} << 10;
 
 bool InBounds(std::size_t size, std::uint64_t offset, std::uint64_t count) {
     return offset <= size && count <= size - offset;
@@ -136,7 +138,7 @@ private:
 
 }  // namespace
 
-void CZipReader::Open(std::span<const std::uint8_t> payload) {
+void CZipReader::Open(const CPayloadView& payload) {
     Close();
     m_payload = payload;
     try {
@@ -150,13 +152,36 @@ void CZipReader::Open(std::span<const std::uint8_t> payload) {
 
 void CZipReader::Close() {
     m_payload = {};
+    m_directory = {};
+    m_nDirectoryStart = 0;
+    m_directoryBuffer = {};
+    m_recordBuffer = {};
+    m_dataBuffer = {};
     m_entries.clear();
     m_entries.shrink_to_fit();
+    m_nPrefixSize = 0;
     m_bOpen = false;
 }
 
 std::span<const std::uint8_t> CZipReader::Bytes(std::uint64_t offset, std::uint64_t count) const {
-    return m_payload.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(count));
+    // Entries point only into the directory; anything else is a fault of ours.
+    if (offset < m_nDirectoryStart || !InBounds(m_directory.size(), offset - m_nDirectoryStart, count)) {
+        throw CZipException(CZipException::BadArchive, "record outside the central directory");
+    }
+    return m_directory.subspan(static_cast<std::size_t>(offset - m_nDirectoryStart), static_cast<std::size_t>(count));
+}
+
+std::span<const std::uint8_t> CZipReader::ReadPayload(std::uint64_t offset, std::uint64_t count,
+                                                      std::vector<std::uint8_t>& buffer) const {
+    if (!InBounds(m_payload.size(), offset, count)) {
+        throw CZipException(CZipException::BadArchive, "record past the end of the archive");
+    }
+    return m_payload.Read(static_cast<std::size_t>(offset), static_cast<std::size_t>(count), buffer);
+}
+
+std::uint32_t CZipReader::ReadSignature(std::uint64_t offset) const {
+    std::vector<std::uint8_t> buffer;
+    return Read32(ReadPayload(offset, 4, buffer), 0);
 }
 
 CZipReader::CEndRecord CZipReader::ReadEndRecord() const {
@@ -165,60 +190,95 @@ CZipReader::CEndRecord CZipReader::ReadEndRecord() const {
         throw CZipException(CZipException::NoEndRecord, "archive too short for an end record");
     }
     const std::size_t lowest = size > kEndRecordSearchSize ? size - kEndRecordSearchSize : 0;
+    // Offsets in `tail` count from `lowest`.
+    const auto tail = ReadPayload(lowest, size - lowest, m_recordBuffer);
     std::optional<std::size_t> found;
-    for (std::size_t pos = size - kEndRecordSize;; --pos) {
-        if (Read32(m_payload, pos) == kEndRecordSignature &&
-            Read16(m_payload, pos + 20) <= size - pos - kEndRecordSize) {
+    for (std::size_t pos = tail.size() - kEndRecordSize;; --pos) {
+        if (Read32(tail, pos) == kEndRecordSignature && Read16(tail, pos + 20) <= tail.size() - pos - kEndRecordSize) {
             found = pos;
             break;
         }
-        if (pos == lowest) {
+        if (pos == 0) {
             break;
         }
     }
     if (!found) {
         throw CZipException(CZipException::NoEndRecord, "no end-of-central-directory record");
     }
-    const std::size_t pos = *found;
+    const auto record = tail.subspan(*found, kEndRecordSize);
+    const std::size_t pos = lowest + *found;
     CEndRecord end;
-    end.m_nEntryCount = Read16(m_payload, pos + 10);
-    end.m_nDirectorySize = Read32(m_payload, pos + 12);
-    end.m_nDirectoryOffset = Read32(m_payload, pos + 16);
+    end.m_nEntryCount = Read16(record, 10);
+    end.m_nDirectorySize = Read32(record, 12);
+    end.m_nDirectoryOffset = Read32(record, 16);
     end.m_nDirectoryLimit = pos;
+    const bool singleVolume =
+        Read16(record, 4) == 0 && Read16(record, 6) == 0 && Read16(record, 8) == end.m_nEntryCount;
 
-    if (pos >= kZip64LocatorSize && Read32(m_payload, pos - kZip64LocatorSize) == kZip64LocatorSignature) {
+    std::vector<std::uint8_t> locatorBuffer;
+    if (pos >= kZip64LocatorSize &&
+        Read32(ReadPayload(pos - kZip64LocatorSize, 4, locatorBuffer), 0) == kZip64LocatorSignature) {
         ReadZip64EndRecord(pos - kZip64LocatorSize, end);
-    } else if (Read16(m_payload, pos + 4) != 0 || Read16(m_payload, pos + 6) != 0 ||
-               Read16(m_payload, pos + 8) != end.m_nEntryCount) {
+    } else if (!singleVolume) {
         throw CZipException(CZipException::MultiVolume, "multi-volume archives are not supported");
     }
     return end;
 }
 
-void CZipReader::ReadZip64EndRecord(std::size_t locator, CEndRecord& end) const {
-    const std::uint32_t recordDisk = Read32(m_payload, locator + 4);
-    const std::uint64_t recordOffset = Read64(m_payload, locator + 8);
-    const std::uint32_t diskCount = Read32(m_payload, locator + 16);
+void CZipReader::ReadZip64EndRecord(std::size_t locatorOffset, CEndRecord& end) const {
+    const auto locator = ReadPayload(locatorOffset, kZip64LocatorSize, m_recordBuffer);
+    const std::uint32_t recordDisk = Read32(locator, 4);
+    std::uint64_t recordOffset = Read64(locator, 8);
+    const std::uint32_t diskCount = Read32(locator, 16);
     if (recordDisk != 0 || diskCount > 1) {
         throw CZipException(CZipException::MultiVolume, "multi-volume archives are not supported");
     }
-    if (recordOffset > locator || locator - recordOffset < kZip64EndRecordSize ||
-        Read32(m_payload, static_cast<std::size_t>(recordOffset)) != kZip64EndRecordSignature) {
+    // An archive appended to other data counts its offsets from its own
+    // start; its ZIP64 end record then lies right before the locator.
+    const std::size_t adjacent = locatorOffset >= kZip64EndRecordSize ? locatorOffset - kZip64EndRecordSize : 0;
+    const bool atStatedOffset = recordOffset <= adjacent && ReadSignature(recordOffset) == kZip64EndRecordSignature;
+    if (!atStatedOffset && recordOffset < adjacent && ReadSignature(adjacent) == kZip64EndRecordSignature) {
+        recordOffset = adjacent;
+    }
+    if (recordOffset > locatorOffset || locatorOffset - recordOffset < kZip64EndRecordSize) {
         throw CZipException(CZipException::BadArchive, "bad ZIP64 end-of-central-directory record");
     }
-    const auto record = static_cast<std::size_t>(recordOffset);
-    const std::uint64_t entriesOnDisk = Read64(m_payload, record + 24);
-    end.m_nEntryCount = Read64(m_payload, record + 32);
-    end.m_nDirectorySize = Read64(m_payload, record + 40);
-    end.m_nDirectoryOffset = Read64(m_payload, record + 48);
-    end.m_nDirectoryLimit = record;
-    if (Read32(m_payload, record + 16) != 0 || Read32(m_payload, record + 20) != 0 ||
-        entriesOnDisk != end.m_nEntryCount) {
+    const auto record = ReadPayload(recordOffset, kZip64EndRecordSize, m_recordBuffer);
+    if (Read32(record, 0) != kZip64EndRecordSignature) {
+        throw CZipException(CZipException::BadArchive, "bad ZIP64 end-of-central-directory record");
+    }
+    const std::uint64_t entriesOnDisk = Read64(record, 24);
+    end.m_nEntryCount = Read64(record, 32);
+    end.m_nDirectorySize = Read64(record, 40);
+    end.m_nDirectoryOffset = Read64(record, 48);
+    end.m_nDirectoryLimit = static_cast<std::size_t>(recordOffset);
+    if (Read32(record, 16) != 0 || Read32(record, 20) != 0 || entriesOnDisk != end.m_nEntryCount) {
         throw CZipException(CZipException::MultiVolume, "multi-volume archives are not supported");
     }
 }
 
-void CZipReader::ReadCentralDirectory(const CEndRecord& end) {
+void CZipReader::FindPrefix(CEndRecord& end) {
+    // Offsets of an archive that was appended to other data (a program, as
+    // in self-extracting archives of other tools) without being adjusted
+    // count from the archive's own start. Its central directory still ends
+    // where the end record begins, which tells the size of what is in front.
+    if (end.m_nEntryCount == 0 || end.m_nDirectorySize > end.m_nDirectoryLimit) {
+        return;
+    }
+    const std::uint64_t actualStart = end.m_nDirectoryLimit - end.m_nDirectorySize;
+    const auto holdsDirectory = [&](std::uint64_t offset) {
+        return InBounds(end.m_nDirectoryLimit, offset, kCentralHeaderSize) &&
+               ReadSignature(offset) == kCentralHeaderSignature;
+    };
+    if (actualStart > end.m_nDirectoryOffset && !holdsDirectory(end.m_nDirectoryOffset) &&
+        holdsDirectory(actualStart)) {
+        m_nPrefixSize = actualStart - end.m_nDirectoryOffset;
+        end.m_nDirectoryOffset = actualStart;
+    }
+}
+
+void CZipReader::ReadCentralDirectory(CEndRecord end) {
+    FindPrefix(end);
     if (!InBounds(end.m_nDirectoryLimit, end.m_nDirectoryOffset, end.m_nDirectorySize)) {
         throw CZipException(CZipException::BadArchive, "central directory outside the archive");
     }
@@ -226,8 +286,12 @@ void CZipReader::ReadCentralDirectory(const CEndRecord& end) {
     if (end.m_nEntryCount > end.m_nDirectorySize / kCentralHeaderSize) {
         throw CZipException(CZipException::BadArchive, "entry count larger than the central directory");
     }
-    const auto directory = Bytes(end.m_nDirectoryOffset, end.m_nDirectorySize);
-    const auto directoryStart = static_cast<std::size_t>(end.m_nDirectoryOffset);
+    // Names and extra fields are read from the directory for as long as the
+    // reader is open: a decrypted payload keeps this one part decrypted.
+    m_directory = ReadPayload(end.m_nDirectoryOffset, end.m_nDirectorySize, m_directoryBuffer);
+    m_nDirectoryStart = static_cast<std::size_t>(end.m_nDirectoryOffset);
+    const auto directory = m_directory;
+    const auto directoryStart = m_nDirectoryStart;
     m_entries.reserve(static_cast<std::size_t>(end.m_nEntryCount));
 
     std::size_t pos = 0;
@@ -269,12 +333,16 @@ void CZipReader::ReadCentralDirectory(const CEndRecord& end) {
                 throw CZipException(CZipException::BadArchive, "missing ZIP64 extended information");
             }
         }
+        // A sum that would wrap stays out of bounds, for LocateData to refuse.
+        entry.m_nLocalHeaderOffset = entry.m_nLocalHeaderOffset > kMax64 - m_nPrefixSize
+                                         ? kMax64
+                                         : entry.m_nLocalHeaderOffset + m_nPrefixSize;
         m_entries.push_back(entry);
         pos += recordSize;
     }
 }
 
-std::string CZipReader::DecodeName(const CEntry& entry) const {
+std::string CZipReader::DecodeName(const CEntry& entry, bool* pBackslash) const {
     const auto stored = Bytes(entry.m_nNameOffset, entry.m_nNameLength);
     // Info-ZIP's Unicode Path field: version 1, CRC-32 of the stored name
     // it stands for, the UTF-8 name. A CRC that does not match means the
@@ -294,6 +362,9 @@ std::string CZipReader::DecodeName(const CEntry& entry) const {
     } else {
         name = ConvertOemToSystem(std::string(stored.begin(), stored.end()));
     }
+    if (pBackslash != nullptr) {
+        *pBackslash = name.find('\\') != std::string::npos;
+    }
     std::replace(name.begin(), name.end(), '\\', '/');
     return name;
 }
@@ -303,19 +374,39 @@ bool CZipReader::GetEntryInfo(std::uint64_t index, CZipEntryInfo& info) const {
         return false;
     }
     const CEntry& entry = m_entries[static_cast<std::size_t>(index)];
-    const std::uint32_t unixMode = entry.m_nExternalAttributes >> 16;
-    const bool madeOnUnix = (entry.m_nMadeBy >> 8) == kHostUnix && unixMode != 0;
+    info.m_strName = DecodeName(entry, &info.m_bBackslashInName);
+    info.m_bDirectory = IsDirectoryEntry(entry, info.m_strName);
+    info.m_bEncrypted = (entry.m_nFlags & (kFlagEncrypted | kFlagStrongEncryption)) != 0;
 
-    info.m_strName = DecodeName(entry);
-    info.m_bDirectory = IsDirectory(index);
-    info.m_bSymlink = !info.m_bDirectory && madeOnUnix && (unixMode & kUnixTypeMask) == kUnixSymlink;
-    info.m_bUnixMode = madeOnUnix;
-    if (madeOnUnix) {
+    // Modes as Info-ZIP unzip gives them under umask 022.
+    const std::uint8_t host = static_cast<std::uint8_t>(entry.m_nMadeBy >> 8);
+    const std::uint32_t unixMode = entry.m_nExternalAttributes >> 16;
+    const std::uint32_t unixType = unixMode & kUnixTypeMask;
+    const bool readOnly = (entry.m_nExternalAttributes & kDosReadOnly) != 0;
+    bool storedMode = false;
+    if (host == kHostUnix) {
+        // Writers that record no mode leave 0, which would make a file
+        // that no one may read: that counts as no mode at all.
+        storedMode = unixMode != 0;
+    } else if (host == kHostFat) {
+        // Some Unix tools mark their entries as made on MS-DOS but store a
+        // Unix mode as well; it counts when its owner bits agree with the
+        // MS-DOS attributes and the entry is writable or a directory.
+        const std::uint32_t dosBits = (readOnly ? 0U : 2U) | (info.m_bDirectory ? 1U : 0U);
+        storedMode = (dosBits & 2U) != 0 && (unixMode & 0700) == (0400 | dosBits << 6);
+    }
+    // A directory whose stored type is another kind's: its mode is not one for a folder.
+    if (storedMode && info.m_bDirectory && unixType != 0 && unixType != kUnixDirectory) {
+        storedMode = false;
+    }
+    info.m_bSymlink = !info.m_bDirectory && host == kHostUnix && unixType == kUnixSymlink;
+    info.m_bUnixMode = storedMode;
+    if (storedMode) {
         info.m_nMode = unixMode & kUnixPermissionMask;
     } else {
         info.m_nMode = info.m_bDirectory ? 0755 : 0644;
     }
-    if ((entry.m_nExternalAttributes & kDosReadOnly) != 0) {
+    if (readOnly) {
         info.m_nMode &= ~std::uint32_t{0222};
     }
 
@@ -338,8 +429,14 @@ bool CZipReader::IsDirectory(std::uint64_t index) const {
         return false;
     }
     const CEntry& entry = m_entries[static_cast<std::size_t>(index)];
+    return IsDirectoryEntry(entry, DecodeName(entry));
+}
+
+bool CZipReader::IsDirectoryEntry(const CEntry& entry, const std::string& name) {
+    // The format marks a directory by the "/" that ends its name; many
+    // writers (Java's among them) set no attribute for it at all.
     const std::uint32_t unixMode = entry.m_nExternalAttributes >> 16;
-    return (entry.m_nExternalAttributes & kDosDirectory) != 0 ||
+    return (!name.empty() && name.back() == '/') || (entry.m_nExternalAttributes & kDosDirectory) != 0 ||
            ((entry.m_nMadeBy >> 8) == kHostUnix && (unixMode & kUnixTypeMask) == kUnixDirectory);
 }
 
@@ -348,7 +445,9 @@ std::uint64_t CZipReader::LocateData(const CEntry& entry) const {
     if (!InBounds(m_payload.size(), offset, kLocalHeaderSize)) {
         throw CZipException(CZipException::BadLocalHeader, "local header outside the archive");
     }
-    const auto header = Bytes(offset, kLocalHeaderSize);
+    std::uint8_t header[kLocalHeaderSize];
+    const auto stored = ReadPayload(offset, kLocalHeaderSize, m_recordBuffer);
+    std::copy(stored.begin(), stored.end(), header);
     const std::uint16_t nameLength = Read16(header, 26);
     const std::uint16_t extraLength = Read16(header, 28);
     if (Read32(header, 0) != kLocalHeaderSignature || Read16(header, 8) != entry.m_nMethod ||
@@ -364,7 +463,9 @@ std::uint64_t CZipReader::LocateData(const CEntry& entry) const {
         std::uint64_t compressedSize = Read32(header, 18);
         std::uint64_t uncompressedSize = Read32(header, 22);
         if (compressedSize == kMax32 || uncompressedSize == kMax32) {
-            const auto field = FindExtraField(Bytes(offset + kLocalHeaderSize + nameLength, extraLength), kExtraZip64);
+            const auto field =
+                FindExtraField(ReadPayload(offset + kLocalHeaderSize + nameLength, extraLength, m_recordBuffer),
+                               kExtraZip64);
             CZip64FieldReader reader(field.value_or(std::span<const std::uint8_t>{}));
             if ((uncompressedSize == kMax32 && !reader.Replace(uncompressedSize)) ||
                 (compressedSize == kMax32 && !reader.Replace(compressedSize))) {
@@ -388,7 +489,7 @@ void CZipReader::CheckDataDescriptor(const CEntry& entry, std::uint64_t dataEnd)
     for (const bool signed_ : {true, false}) {
         std::uint64_t pos = dataEnd;
         if (signed_) {
-            if (!InBounds(size, pos, 4) || Read32(m_payload, static_cast<std::size_t>(pos)) != kDataDescriptorSignature) {
+            if (!InBounds(size, pos, 4) || Read32(ReadPayload(pos, 4, m_recordBuffer), 0) != kDataDescriptorSignature) {
                 continue;
             }
             pos += 4;
@@ -397,7 +498,7 @@ void CZipReader::CheckDataDescriptor(const CEntry& entry, std::uint64_t dataEnd)
             if (!InBounds(size, pos, wide ? 20 : 12)) {
                 continue;
             }
-            const auto fields = Bytes(pos, wide ? 20 : 12);
+            const auto fields = ReadPayload(pos, wide ? 20 : 12, m_recordBuffer);
             const std::uint64_t compressedSize = wide ? Read64(fields, 4) : Read32(fields, 4);
             const std::uint64_t uncompressedSize = wide ? Read64(fields, 12) : Read32(fields, 8);
             if (Read32(fields, 0) == entry.m_nCrc && compressedSize == entry.m_nCompressedSize &&
@@ -428,7 +529,13 @@ bool CZipReader::Extract(std::uint64_t index, const DataSink& sink) const {
     if ((entry.m_nFlags & kFlagDataDescriptor) != 0) {
         CheckDataDescriptor(entry, dataStart + entry.m_nCompressedSize);
     }
-    const auto data = Bytes(dataStart, entry.m_nCompressedSize);
+    const std::uint64_t dataSize = entry.m_nCompressedSize;
+    // A plain payload is read in place in one piece (in slices that zlib's
+    // 32-bit counters can take); a decrypted one in pieces of bounded size.
+    const std::uint64_t slice = m_payload.IsEncrypted() ? kDecryptSlice : kInflateSlice;
+    const auto readData = [&](std::uint64_t pos, std::uint64_t count) {
+        return ReadPayload(dataStart + pos, count, m_dataBuffer);
+    };
 
     uLong crc = crc32_z(0, nullptr, 0);
     std::uint64_t produced = 0;
@@ -445,20 +552,20 @@ bool CZipReader::Extract(std::uint64_t index, const DataSink& sink) const {
         if (entry.m_nCompressedSize != entry.m_nUncompressedSize) {
             throw CZipException(CZipException::BadData, "stored entry with differing sizes");
         }
-        for (std::size_t pos = 0; pos < data.size(); pos += kBufferSize) {
-            deliver(data.subspan(pos, std::min(kBufferSize, data.size() - pos)));
+        for (std::uint64_t pos = 0; pos < dataSize; pos += kBufferSize) {
+            deliver(readData(pos, std::min<std::uint64_t>(kBufferSize, dataSize - pos)));
         }
     } else {
         CRawInflater inflater;
         z_stream& stream = inflater.Stream();
         std::vector<std::uint8_t> buffer(kBufferSize);
-        std::size_t consumed = 0;
+        std::uint64_t consumed = 0;
         for (;;) {
-            if (stream.avail_in == 0 && consumed < data.size()) {
-                const std::size_t slice = std::min(kInflateSlice, data.size() - consumed);
-                stream.next_in = data.data() + consumed;
-                stream.avail_in = static_cast<uInt>(slice);
-                consumed += slice;
+            if (stream.avail_in == 0 && consumed < dataSize) {
+                const auto input = readData(consumed, std::min(slice, dataSize - consumed));
+                stream.next_in = input.data();
+                stream.avail_in = static_cast<uInt>(input.size());
+                consumed += input.size();
             }
             stream.next_out = buffer.data();
             stream.avail_out = static_cast<uInt>(buffer.size());
@@ -470,7 +577,7 @@ bool CZipReader::Extract(std::uint64_t index, const DataSink& sink) const {
             if (result == Z_STREAM_END) {
                 break;
             }
-            if (result == Z_BUF_ERROR && have == 0 && stream.avail_in == 0 && consumed == data.size()) {
+            if (result == Z_BUF_ERROR && have == 0 && stream.avail_in == 0 && consumed == dataSize) {
                 throw CZipException(CZipException::BadData, "deflated data ends early");
             }
             if (result != Z_OK && result != Z_BUF_ERROR) {

@@ -7,15 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "PayloadView.h"
 #include "ZipException.h"
 
 // What the extraction needs to know of one entry, in the system's terms.
 struct CZipEntryInfo {
     std::string m_strName;                 // UTF-8, "/" separators, as stored otherwise
-    bool m_bDirectory = false;             // MS-DOS directory attribute or Unix S_IFDIR
+    bool m_bDirectory = false;             // a name ending in "/", the MS-DOS directory attribute or Unix S_IFDIR
     bool m_bSymlink = false;               // Unix S_IFLNK; the entry's data is the link target
+    bool m_bBackslashInName = false;       // the stored name had "\", which became "/"
+    bool m_bEncrypted = false;             // ZIP-level encryption, which cannot be extracted
     std::uint32_t m_nMode = 0;             // permission bits (rwx only) for the created file
-    bool m_bUnixMode = false;              // m_nMode was stored by a Unix host, not made up
+    bool m_bUnixMode = false;              // m_nMode was stored in the archive, not made up
     std::int64_t m_nLastWriteTime = 0;     // seconds since the Unix epoch
     std::uint64_t m_nCompressedSize = 0;
     std::uint64_t m_nUncompressedSize = 0;
@@ -25,8 +28,11 @@ struct CZipEntryInfo {
 };
 
 // Reads a single-volume ZIP archive (ZIP64 included) out of a read-only
-// memory view that the caller keeps alive while the reader is open. The
+// memory view that the caller keeps alive while the reader is open. Plain
 // bytes are never copied: entry data is inflated straight from the view.
+// Through a decrypting CPayloadView each record and each entry's data is
+// decrypted as it is read, in pieces of bounded size; only the central
+// directory is kept decrypted while the reader is open.
 // Every fault of the archive or of an entry raises CZipException.
 class CZipReader {
 public:
@@ -38,7 +44,8 @@ public:
     static constexpr std::size_t kMaxSymlinkTarget = 4095;
 
     // Reads the central directory; throws CZipException when it is malformed.
-    void Open(std::span<const std::uint8_t> payload);
+    void Open(std::span<const std::uint8_t> payload) { Open(CPayloadView(payload)); }
+    void Open(const CPayloadView& payload);
     // Lets go of the view; nothing is written anywhere.
     void Close();
     [[nodiscard]] bool IsOpen() const { return m_bOpen; }
@@ -88,13 +95,30 @@ private:
 
     [[nodiscard]] CEndRecord ReadEndRecord() const;
     void ReadZip64EndRecord(std::size_t endOffset, CEndRecord& end) const;
-    void ReadCentralDirectory(const CEndRecord& end);
+    void FindPrefix(CEndRecord& end);
+    void ReadCentralDirectory(CEndRecord end);
+    // Bytes of the central directory, by payload offset (names, extra fields).
     [[nodiscard]] std::span<const std::uint8_t> Bytes(std::uint64_t offset, std::uint64_t count) const;
-    [[nodiscard]] std::string DecodeName(const CEntry& entry) const;
+    // Any bytes of the payload, bounds-checked; through `buffer` when the
+    // payload is decrypted on the way.
+    std::span<const std::uint8_t> ReadPayload(std::uint64_t offset, std::uint64_t count,
+                                              std::vector<std::uint8_t>& buffer) const;
+    // The four-byte signature at `offset`, bounds-checked.
+    [[nodiscard]] std::uint32_t ReadSignature(std::uint64_t offset) const;
+    [[nodiscard]] std::string DecodeName(const CEntry& entry, bool* pBackslash = nullptr) const;
+    [[nodiscard]] static bool IsDirectoryEntry(const CEntry& entry, const std::string& name);
     [[nodiscard]] std::uint64_t LocateData(const CEntry& entry) const;
     void CheckDataDescriptor(const CEntry& entry, std::uint64_t dataEnd) const;
 
-    std::span<const std::uint8_t> m_payload;
+    CPayloadView m_payload;
+    // Bytes in front of the archive that its offsets do not count: a
+    // program or another archive that the ZIP file was appended to.
+    std::uint64_t m_nPrefixSize = 0;
+    std::span<const std::uint8_t> m_directory;  // the central directory's plain bytes
+    std::size_t m_nDirectoryStart = 0;          // its offset in the payload
+    std::vector<std::uint8_t> m_directoryBuffer;  // holds them when decrypted
+    mutable std::vector<std::uint8_t> m_recordBuffer;  // headers and descriptors when decrypted
+    mutable std::vector<std::uint8_t> m_dataBuffer;    // entry data when decrypted
     std::vector<CEntry> m_entries;
     bool m_bOpen = false;
 };

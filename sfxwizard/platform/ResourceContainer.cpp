@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <set>
 #include <stdexcept>
 
@@ -114,12 +113,13 @@ std::span<const std::uint8_t> CResourceContainer::Find(std::string_view name) co
     return {};
 }
 
-std::vector<std::uint8_t> BuildResourceContainer(std::span<const CResourceBlock> blocks) {
+std::vector<std::uint8_t> BuildResourceDirectory(std::span<const CResourceBlockSize> blocks) {
     if (blocks.size() > UINT32_MAX) {
         throw std::invalid_argument("too many resource blocks");
     }
     std::set<std::string_view> names;
-    for (const CResourceBlock& block : blocks) {
+    std::uint64_t directoryOffset = 0;
+    for (const CResourceBlockSize& block : blocks) {
         const std::string& name = block.m_strName;
         if (name.empty() || name.size() > kMaxNameLength || name.find('\0') != std::string::npos) {
             throw std::invalid_argument("resource block name must have 1 to 15 bytes and no NUL");
@@ -127,42 +127,42 @@ std::vector<std::uint8_t> BuildResourceContainer(std::span<const CResourceBlock>
         if (!names.insert(name).second) {
             throw std::invalid_argument("resource block name given twice: " + name);
         }
+        directoryOffset += block.m_nSize;
     }
 
     std::vector<std::uint8_t> out;
-    for (const CResourceBlock& block : blocks) {
-        out.insert(out.end(), block.m_bytes.begin(), block.m_bytes.end());
-    }
-    const std::uint64_t directoryOffset = out.size();
     std::uint64_t offset = 0;
-    for (const CResourceBlock& block : blocks) {
+    for (const CResourceBlockSize& block : blocks) {
         std::uint8_t field[kNameFieldSize] = {};
         std::memcpy(field, block.m_strName.data(), block.m_strName.size());
         out.insert(out.end(), field, field + kNameFieldSize);
         WriteU64(out, offset);
-        WriteU64(out, block.m_bytes.size());
-        offset += block.m_bytes.size();
+        WriteU64(out, block.m_nSize);
+        offset += block.m_nSize;
     }
     out.insert(out.end(), kMagic, kMagic + sizeof kMagic);
     WriteU32(out, kVersion);
     WriteU32(out, static_cast<std::uint32_t>(blocks.size()));
     WriteU64(out, directoryOffset);
-    WriteU64(out, out.size() + 8);  // the container size field itself is the last 8 bytes
+    WriteU64(out, directoryOffset + out.size() + 8);  // the container size field itself is the last 8 bytes
+    return out;
+}
+
+std::vector<std::uint8_t> BuildResourceContainer(std::span<const CResourceBlock> blocks) {
+    std::vector<CResourceBlockSize> sizes;
+    std::vector<std::uint8_t> out;
+    for (const CResourceBlock& block : blocks) {
+        sizes.push_back({block.m_strName, block.m_bytes.size()});
+    }
+    const std::vector<std::uint8_t> directory = BuildResourceDirectory(sizes);
+    for (const CResourceBlock& block : blocks) {
+        out.insert(out.end(), block.m_bytes.begin(), block.m_bytes.end());
+    }
+    out.insert(out.end(), directory.begin(), directory.end());
     return out;
 }
 
 void AppendResourceContainer(std::vector<std::uint8_t>& image, std::span<const CResourceBlock> blocks) {
     const std::vector<std::uint8_t> container = BuildResourceContainer(blocks);
     image.insert(image.end(), container.begin(), container.end());
-}
-
-bool AppendResourceContainerToFile(const std::string& path, std::span<const CResourceBlock> blocks) {
-    const std::vector<std::uint8_t> container = BuildResourceContainer(blocks);
-    std::ofstream file(path, std::ios::binary | std::ios::app);
-    if (!file) {
-        return false;
-    }
-    file.write(reinterpret_cast<const char*>(container.data()), static_cast<std::streamsize>(container.size()));
-    file.close();
-    return !file.fail();
 }

@@ -65,6 +65,17 @@ struct CResourceBlock {
 // a name given twice.
 [[nodiscard]] std::vector<std::uint8_t> BuildResourceContainer(std::span<const CResourceBlock> blocks);
 
+// A block's name and size, for a writer that streams the blocks' bytes itself.
+struct CResourceBlockSize {
+    std::string m_strName;
+    std::uint64_t m_nSize = 0;
+};
+
+// The directory and footer that end a container whose blocks, of these names
+// and sizes, lie back to back from container offset 0. Throws like
+// BuildResourceContainer.
+[[nodiscard]] std::vector<std::uint8_t> BuildResourceDirectory(std::span<const CResourceBlockSize> blocks);
+
 // Appends the container for the blocks to an image (normally the stub's bytes).
 void AppendResourceContainer(std::vector<std::uint8_t>& image, std::span<const CResourceBlock> blocks);
 

@@ -38,6 +38,10 @@ inline constexpr std::uint32_t VScroll = 1u << 11;
 inline constexpr std::uint32_t Border = 1u << 12;
 inline constexpr std::uint32_t DefPushButton = 1u << 13; // pressed by Enter
 inline constexpr std::uint32_t AutoHScroll = 1u << 14;  // single-line edit scrolls while typing
+// Choosing it (clicking the button, checking the box) overwrites or deletes
+// the user's files; set by the page. A front-end that reads answers from a
+// script never takes such a choice from an empty answer.
+inline constexpr std::uint32_t Destructive = 1u << 15;
 } // namespace ControlStyle
 
 // One control. Position and size are in dialog units of the template's font.

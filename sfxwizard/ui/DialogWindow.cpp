@@ -292,30 +292,34 @@ bool CDialogWindow::AcceptsInput() const {
 }
 
 bool CDialogWindow::UserClick(int nId) {
-    const CControl* pControl = GetItem(nId);
-    if (!AcceptsInput() || pControl == nullptr || !pControl->TakesInput() ||
-        pControl->GetKind() == EControlKind::Edit) {
-        return false;
-    }
-    if (pControl->GetKind() == EControlKind::CheckBox) {
-        CheckItem(nId, !pControl->IsChecked());
-    } else if (pControl->GetKind() == EControlKind::RadioButton) {
-        CheckRadioInGroup(nId);
-    }
-    SetItemFocus(nId);
-    SendCommand(nId);
-    return true;
+    return DeliverInput([this, nId] {
+        const CControl* pControl = GetItem(nId);
+        if (!AcceptsInput() || pControl == nullptr || !pControl->TakesInput() ||
+            pControl->GetKind() == EControlKind::Edit) {
+            return false;
+        }
+        if (pControl->GetKind() == EControlKind::CheckBox) {
+            CheckItem(nId, !pControl->IsChecked());
+        } else if (pControl->GetKind() == EControlKind::RadioButton) {
+            CheckRadioInGroup(nId);
+        }
+        SetItemFocus(nId);
+        SendCommand(nId);
+        return true;
+    });
 }
 
 bool CDialogWindow::UserType(int nId, std::string_view text) {
-    const CControl* pControl = GetItem(nId);
-    if (!AcceptsInput() || pControl == nullptr || !pControl->TakesInput() ||
-        pControl->GetKind() != EControlKind::Edit) {
-        return false;
-    }
-    SetItemFocus(nId);
-    SetItemText(nId, text);
-    return true;
+    return DeliverInput([this, nId, text] {
+        const CControl* pControl = GetItem(nId);
+        if (!AcceptsInput() || pControl == nullptr || !pControl->TakesInput() ||
+            pControl->GetKind() != EControlKind::Edit) {
+            return false;
+        }
+        SetItemFocus(nId);
+        SetItemText(nId, text);
+        return true;
+    });
 }
 
 bool CDialogWindow::UserClose() {

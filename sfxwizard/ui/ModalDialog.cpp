@@ -35,11 +35,13 @@ void CModalDialog::EndDialog(int nResult) {
 }
 
 bool CModalDialog::UserClose() {
-    if (!AcceptsInput()) {
-        return false;
-    }
-    OnCancel();
-    return true;
+    return DeliverInput([this] {
+        if (!AcceptsInput()) {
+            return false;
+        }
+        OnCancel();
+        return true;
+    });
 }
 
 bool CModalDialog::AcceptsInput() const {

@@ -50,10 +50,15 @@ bool CUiContext::DispatchOnePosted() {
     return true;
 }
 
-void CUiContext::PumpMessages() {
-    m_frontEnd.PollInput();
+void CUiContext::DispatchAllPosted() {
     while (DispatchOnePosted()) {
     }
+}
+
+void CUiContext::PumpMessages() {
+    DispatchAllPosted();
+    m_frontEnd.PollInput();
+    DispatchAllPosted();
 }
 
 bool CUiContext::RunModalLoop(const std::function<bool()>& isDone) {

@@ -37,10 +37,15 @@ public:
     void DiscardPosted(const void* pTarget);
     // Runs the oldest posted message; false when the queue was empty.
     bool DispatchOnePosted();
+    // Runs posted messages until the queue is empty (those posted meanwhile
+    // included).
+    void DispatchAllPosted();
     [[nodiscard]] bool HasPosted() const { return !m_posted.empty(); }
 
-    // Handles what is waiting, input first, then every posted message
-    // (including those posted meanwhile), and returns. Never blocks.
+    // Posted messages come before input, as on the desktop: every posted
+    // message runs, then the input already waiting is delivered (each input
+    // followed by what it posted, see DeliverInput), then what is left.
+    // Returns without blocking.
     void PumpMessages();
     // Runs posted messages and waits for input until isDone(). False when
     // the input ended first.
@@ -84,6 +89,19 @@ private:
 
 // The installed context; throws std::logic_error when there is none.
 [[nodiscard]] CUiContext& GetUi();
+
+// Delivers one user input (the body of a User* call) and then runs every
+// message posted so far, so that the next input, even one that was already
+// waiting, is judged against the state those messages leave (the buttons a
+// new page posts, a run it starts) and never against a stale one.
+template <typename TInput>
+bool DeliverInput(TInput&& input) {
+    const bool bTaken = std::forward<TInput>(input)();
+    if (CUiContext* pUi = CUiContext::Current()) {
+        pUi->DispatchAllPosted();
+    }
+    return bTaken;
+}
 
 // Holds the wait cursor for its lifetime.
 class CWaitCursor {

@@ -95,6 +95,11 @@ void CWizardSheet::EnableCancel(bool bEnable) {
     NotifyChanged(ESheetChange::Buttons);
 }
 
+void CWizardSheet::SetWorking(bool bWorking) {
+    m_bWorking = bWorking;
+    NotifyChanged(ESheetChange::Buttons);
+}
+
 bool CWizardSheet::IsButtonShown(EWizardButton button) const {
     const bool bFinishShown = (m_nButtons & (WizardButton::Finish | WizardButton::DisabledFinish)) != 0;
     switch (button) {
@@ -110,6 +115,9 @@ bool CWizardSheet::IsButtonShown(EWizardButton button) const {
 }
 
 bool CWizardSheet::IsButtonEnabled(EWizardButton button) const {
+    if (m_bWorking && button != EWizardButton::Cancel) {
+        return false;
+    }
     switch (button) {
     case EWizardButton::Back:
         return (m_nButtons & WizardButton::Back) != 0;
@@ -147,16 +155,16 @@ ESheetResult CWizardSheet::DoModal() {
     m_nActive = -1;
     m_nButtons = WizardButton::Back | WizardButton::Next;
     m_bCancelEnabled = true;
+    m_bWorking = false;
     {
         CModalScope modal(*pUi, this);
         pUi->GetFrontEnd().ShowSheet(*this);
         Activate(0);
         if (!pUi->RunModalLoop([this] { return m_bEnded; })) {
-            // The input ended for good: the wizard ends as if cancelled.
-            if (CWizardPage* pPage = GetActivePage()) {
-                pPage->OnCancel();
+            OnInputEnded();
+            if (!m_bEnded) {
+                End(ESheetResult::Cancelled);
             }
-            End(ESheetResult::Cancelled);
         }
         pUi->GetFrontEnd().HideSheet(*this);
         for (CWizardPage* pPage : m_pages) {
@@ -189,12 +197,20 @@ void CWizardSheet::Go(int nDirection) {
     Activate(nTarget);
 }
 
-void CWizardSheet::Finish() {
+bool CWizardSheet::FinishActivePage() {
     CWizardPage* pPage = GetActivePage();
-    if (!pPage->OnWizardFinish() || !pPage->OnKillActive()) {
-        return;
+    if (pPage == nullptr || !pPage->OnWizardFinish() || !pPage->OnKillActive()) {
+        return false;
     }
     End(ESheetResult::Finished);
+    return true;
+}
+
+void CWizardSheet::OnInputEnded() {
+    if (CWizardPage* pPage = GetActivePage()) {
+        pPage->OnCancel();
+    }
+    End(ESheetResult::Cancelled);
 }
 
 bool CWizardSheet::AcceptsInput() const {
@@ -203,32 +219,31 @@ bool CWizardSheet::AcceptsInput() const {
 }
 
 bool CWizardSheet::UserPressButton(EWizardButton button) {
-    if (!AcceptsInput() || !IsButtonShown(button) || !IsButtonEnabled(button)) {
-        return false;
+    if (button == EWizardButton::Cancel) {
+        return IsButtonEnabled(button) && UserRequestClose();
     }
-    switch (button) {
-    case EWizardButton::Back:
-        Go(-1);
-        break;
-    case EWizardButton::Next:
-        Go(+1);
-        break;
-    case EWizardButton::Finish:
-        Finish();
-        break;
-    case EWizardButton::Cancel:
-        return UserRequestClose();
-    }
-    return true;
+    return DeliverInput([this, button] {
+        if (!AcceptsInput() || !IsButtonShown(button) || !IsButtonEnabled(button)) {
+            return false;
+        }
+        if (button == EWizardButton::Finish) {
+            FinishActivePage();
+        } else {
+            Go(button == EWizardButton::Back ? -1 : +1);
+        }
+        return true;
+    });
 }
 
 bool CWizardSheet::UserRequestClose() {
-    if (!AcceptsInput() || !CanClose()) {
-        return false;
-    }
-    if (CWizardPage* pPage = GetActivePage()) {
-        pPage->OnCancel();
-    }
-    End(ESheetResult::Cancelled);
-    return true;
+    return DeliverInput([this] {
+        if (!AcceptsInput() || !CanClose()) {
+            return false;
+        }
+        if (CWizardPage* pPage = GetActivePage()) {
+            pPage->OnCancel();
+        }
+        End(ESheetResult::Cancelled);
+        return true;
+    });
 }

@@ -64,6 +64,12 @@ public:
     [[nodiscard]] std::uint32_t GetWizardButtons() const { return m_nButtons; }
     // The sheet's Cancel button; stays as set for the rest of the run.
     void EnableCancel(bool bEnable);
+    // Long work under way on the active page (an extraction that pumps
+    // messages): Back, Next and Finish are disabled whatever their flags
+    // say, so that no input, however early it was queued, leaves the page
+    // under the work. Cancel and close requests still reach CanClose.
+    void SetWorking(bool bWorking);
+    [[nodiscard]] bool IsWorking() const { return m_bWorking; }
     [[nodiscard]] bool IsButtonShown(EWizardButton button) const;
     [[nodiscard]] bool IsButtonEnabled(EWizardButton button) const;
 
@@ -93,9 +99,17 @@ public:
     // True while the sheet runs and no modal window is open above it.
     [[nodiscard]] bool AcceptsInput() const;
 
+protected:
+    // The input ended for good while the sheet waited for it (closed input,
+    // a script that ran out): no one will answer again. The default ends
+    // the wizard as cancelled, after the active page's OnCancel.
+    virtual void OnInputEnded();
+    // What Finish does: the active page's OnWizardFinish, then its
+    // OnKillActive; the wizard ends as finished unless one refuses (false).
+    bool FinishActivePage();
+
 private:
     void Go(int nDirection);
-    void Finish();
     void End(ESheetResult result);
     bool Activate(int nIndex);
     int IndexOfTemplate(int nTemplateId) const;
@@ -106,6 +120,7 @@ private:
     int m_nActive = -1;
     std::uint32_t m_nButtons = WizardButton::Back | WizardButton::Next;
     bool m_bCancelEnabled = true;
+    bool m_bWorking = false;
     bool m_bRunning = false;
     bool m_bEnded = false;
     ESheetResult m_eResult = ESheetResult::Cancelled;

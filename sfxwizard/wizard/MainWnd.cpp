@@ -42,6 +42,21 @@ CPageFin* CMainWnd::GetPageFin() const {
 }
 
 bool CMainWnd::CanClose() {
+    auto* pPageRun = static_cast<CPageRun*>(m_pPages[SlotRun].get());
+    if (pPageRun->IsRunInProgress()) {
+        return pPageRun->CanClose();
+    }
     auto* pPage = dynamic_cast<CPageBase*>(GetActivePage());
     return pPage == nullptr || pPage->CanClose();
+}
+
+void CMainWnd::OnInputEnded() {
+    CPageFin* pPageFin = GetPageFin();
+    if (GetActivePage() == pPageFin) {
+        pPageFin->DeclineOptionalAutoRun();
+        if (FinishActivePage()) {
+            return;
+        }
+    }
+    CWizardSheet::OnInputEnded();
 }

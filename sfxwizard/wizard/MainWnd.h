@@ -27,8 +27,16 @@ public:
     [[nodiscard]] CPageDir* GetPageDir() const;
     [[nodiscard]] CPageFin* GetPageFin() const;
 
-    // The active page decides.
+    // The active page decides, except during an extraction: the run page
+    // then always does (it asks the run to stop), so the wizard never
+    // closes while the engine writes.
     bool CanClose() override;
+
+protected:
+    // On the finish page the extraction is complete and the only way out is
+    // Finish: the wizard finishes, without the auto-run that the user could
+    // have declined. Elsewhere it is cancelled.
+    void OnInputEnded() override;
 
 private:
     std::array<std::unique_ptr<CPageBase>, SlotCount> m_pPages;

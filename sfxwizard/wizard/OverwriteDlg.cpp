@@ -23,6 +23,8 @@ bool COverwriteDlg::OnInitDialog() {
         MoveWindow(m_rcLast);
     }
     SetItemText(IDC_OVW_TEXT, m_strText);
+    ModifyItemStyle(IDC_OVW_YES, 0, ControlStyle::Destructive);
+    ModifyItemStyle(IDC_OVW_YES_TO_ALL, 0, ControlStyle::Destructive);
     return true;
 }
 

@@ -39,9 +39,9 @@ std::string GroupDigits(std::uint64_t nValue) {
     return grouped;
 }
 
-// Blanks around the path, then separators at its end; the root keeps its
-// one separator.
-void TrimTargetDir(std::string& path) {
+} // namespace
+
+void CPageDir::TrimTargetDir(std::string& path) {
     const char* const kBlanks = " \t\r\n\v\f";
     const std::size_t nFirst = path.find_first_not_of(kBlanks);
     if (nFirst == std::string::npos) {
@@ -57,7 +57,32 @@ void TrimTargetDir(std::string& path) {
     }
 }
 
-} // namespace
+int CPageDir::TargetDirTextError(const std::string& path) {
+    if (path.empty() || path.front() == '[') {
+        return IDS_ERR_DIR_INVALID;
+    }
+    if (IsRelativePath(path)) {
+        return IDS_ERR_DIR_RELATIVE;
+    }
+    return 0;
+}
+
+std::uint64_t CPageDir::FreeSpaceFor(const std::string& path) {
+    std::uint64_t nFree = 0;
+    if (!IsRelativePath(path)) {
+        std::string strExisting = path;
+        TrimToExistingPath(strExisting);
+        if (!GetFileSystem().GetFreeDiskSpace(strExisting, nFree)) {
+            nFree = 0;
+        }
+    }
+    return nFree;
+}
+
+bool CPageDir::HasEnoughSpace(std::uint64_t nFree) {
+    const std::int64_t nRequired = theProject.RequiredSpace;
+    return nRequired == 0 || nFree == 0 || static_cast<std::uint64_t>(nRequired) < nFree;
+}
 
 CPageDir::CPageDir() : CPageBase(IDD_PAGE_DIR) {
     MapChange(IDC_DIR_TARGET, [this] { OnChangeTargetDir(); });
@@ -94,6 +119,7 @@ bool CPageDir::OnInitDialog() {
     EnableItem(IDC_DIR_BROWSE, bFree);
     ShowItem(IDC_DIR_BROWSE, bFree);
     SetItemText(IDC_DIR_REQUIRED, FormatSize(theProject.RequiredSpace));
+    ModifyItemStyle(IDC_DIR_OVERWRITE, 0, ControlStyle::Destructive);
     CPageBase::OnInitDialog();
     return true;
 }
@@ -118,24 +144,15 @@ void CPageDir::OnChangeTargetDir() {
 }
 
 bool CPageDir::CheckSpace() {
-    std::uint64_t nFree = 0;
-    const std::string strTyped = GetItemText(IDC_DIR_TARGET);
-    if (!IsRelativePath(strTyped)) {
-        std::string strExisting = strTyped;
-        TrimToExistingPath(strExisting);
-        if (!GetFileSystem().GetFreeDiskSpace(strExisting, nFree)) {
-            nFree = 0;
-        }
-    }
+    const std::uint64_t nFree = FreeSpaceFor(GetItemText(IDC_DIR_TARGET));
     SetItemText(IDC_DIR_AVAILABLE, nFree != 0 ? FormatSize(static_cast<std::int64_t>(nFree)) : "n/a");
 
-    const std::int64_t nRequired = theProject.RequiredSpace;
-    const bool bKnown = nRequired != 0 && nFree != 0;
+    const bool bKnown = theProject.RequiredSpace != 0 && nFree != 0;
     // Like the size text, the comparison reads the required space as unsigned.
-    const bool bEnough = static_cast<std::uint64_t>(nRequired) < nFree;
+    const bool bEnough = static_cast<std::uint64_t>(theProject.RequiredSpace) < nFree;
     SetItemText(IDC_DIR_VERDICT, GetResourceString(bEnough ? IDS_SPACE_OK : IDS_SPACE_LOW));
     ShowItem(IDC_DIR_VERDICT, bKnown);
-    return !bKnown || bEnough;
+    return HasEnoughSpace(nFree);
 }
 
 void CPageDir::OnBrowse() {
@@ -157,12 +174,8 @@ void CPageDir::DoDataExchange(CDataExchange& dx) {
 
 bool CPageDir::ValidateTargetDir() {
     TrimTargetDir(m_strTargetDir);
-    if (m_strTargetDir.empty() || m_strTargetDir.front() == '[') {
-        ShowError(IDS_ERR_DIR_INVALID);
-        return false;
-    }
-    if (IsRelativePath(m_strTargetDir)) {
-        ShowError(IDS_ERR_DIR_RELATIVE);
+    if (const int nError = TargetDirTextError(m_strTargetDir); nError != 0) {
+        ShowError(nError);
         return false;
     }
     if (!CheckSpace() && !AskYesNo(IDS_ASK_LOW_SPACE, ButtonId::No)) {

@@ -49,6 +49,12 @@ bool CPageFin::OnWizardFinish() {
     return CPageBase::OnWizardFinish();
 }
 
+void CPageFin::DeclineOptionalAutoRun() {
+    if (theProject.AutoRunForced == 0) {
+        CheckItem(IDC_FIN_AUTORUN, false);
+    }
+}
+
 std::string CPageFin::CombineAutoRunPath(const std::string& strTargetDir, std::string strAutoRunFile) {
     // A project written on Windows may separate the levels with '\'.
     NormalizeProjectPath(strAutoRunFile);

@@ -19,6 +19,9 @@ public:
     // Opens AutoRunFile under the chosen target directory, or tells the user
     // that it could not (message 208).
     void OpenAutoRun();
+    // Unchecks the auto-run offer unless the archive forces it: for a Finish
+    // that no user chose.
+    void DeclineOptionalAutoRun();
 
     // The auto-run file (as written in the project, '\' separators allowed)
     // joined to the target directory; empty when the result would not fit a

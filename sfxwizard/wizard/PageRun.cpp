@@ -34,8 +34,11 @@ bool CPageRun::OnSetActive() {
     return bResult;
 }
 
+// Only the active page runs, and never a run inside a run: a Restart
+// command posted by an activation may arrive after the page was left, or
+// while a run it started already pumps messages.
 void CPageRun::OnRestart() {
-    if (!UpdateData(true)) {
+    if (m_bInRun || GetSheet()->GetActivePage() != this || !UpdateData(true)) {
         return;
     }
     const CPageDir& pageDir = *GetPageDir();
@@ -46,34 +49,26 @@ void CPageRun::OnAbort() {
     m_engine.RequestAbort();
 }
 
-// The engine counts a run as under way only after its first pump, and
-// clears the abort request then; a close request in that first pump must
-// neither close the wizard under the run nor be lost.
 bool CPageRun::CanClose() {
     if (!m_bInRun) {
         return true;
     }
-    if (m_engine.IsRunning()) {
-        m_engine.RequestAbort();
-    } else {
-        m_bAbortPending = true;
-    }
+    m_engine.RequestAbort();
     return false;
 }
 
+// The sheet keeps Back, Next and Finish disabled for the whole run, so that
+// no input that was waiting before the posted buttons arrive can leave the
+// page under the engine.
 void CPageRun::BeginRun() {
     m_bInRun = true;
-    m_bAbortPending = false;
     GetUi().BeginWaitCursor();
+    GetSheet()->SetWorking(true);
     GetSheet()->PostWizardButtons(WizardButton::None);
     ShowItems({IDC_RUN_RESTART, IDC_RUN_HINT}, false);
 }
 
 void CPageRun::PumpMessages() {
-    if (m_bAbortPending && m_engine.IsRunning()) {
-        m_bAbortPending = false;
-        m_engine.RequestAbort();
-    }
     CPageBase::PumpMessages();
 }
 
@@ -99,7 +94,7 @@ void CPageRun::ShowError(const std::string& text) {
 
 void CPageRun::EndRun(bool succeeded) {
     m_bInRun = false;
-    m_bAbortPending = false;
+    GetSheet()->SetWorking(false);
     if (succeeded) {
         GetSheet()->SetActivePage(GetPageFin());
     } else {

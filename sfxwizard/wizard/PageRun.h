@@ -21,6 +21,8 @@ public:
 
     // Starts a run with the target directory page's choices.
     void OnRestart();
+    // From BeginRun to EndRun.
+    [[nodiscard]] bool IsRunInProgress() const { return m_bInRun; }
     void OnAbort();
 
     // ---- CExtractionHost ----
@@ -42,7 +44,4 @@ private:
     // From BeginRun to EndRun: the buttons are disabled and a close request
     // only stops the run.
     bool m_bInRun = false;
-    // A close request came before the engine counted the run as under way
-    // (it clears earlier requests then); passed on at the next pump.
-    bool m_bAbortPending = false;
 };

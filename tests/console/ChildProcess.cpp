@@ -41,9 +41,19 @@ CChildProcess::CChildProcess(const std::vector<std::string>& argv, const std::ve
     posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
+    // The test ignores SIGPIPE; the program starts as from a shell, with
+    // the default (a write into a closed pipe would end it).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     const std::vector<char*> args = PointersTo(argv);
     const std::vector<char*> env = PointersTo(environment);
-    const int nError = posix_spawn(&m_pid, args[0], &actions, nullptr, args.data(), env.data());
+    const int nError = posix_spawn(&m_pid, args[0], &actions, &attributes, args.data(), env.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(input[0]);
     close(output[1]);
@@ -83,7 +93,17 @@ void CChildProcess::WriteInputAndClose(std::string_view input) {
     m_nInputFd = -1;
 }
 
+void CChildProcess::CloseOutput() {
+    if (m_nOutputFd >= 0) {
+        close(m_nOutputFd);
+        m_nOutputFd = -1;
+    }
+}
+
 bool CChildProcess::ReadSome() {
+    if (m_nOutputFd < 0) {
+        return false;
+    }
     std::array<char, 4096> chunk{};
     for (;;) {
         const ssize_t nRead = read(m_nOutputFd, chunk.data(), chunk.size());

@@ -23,6 +23,8 @@ public:
     // pipe (one page) is full it waits for the test to read on.
     bool ReadUntil(std::string_view marker);
     void Signal(int nSignal) const;
+    // Stops reading: the program's next write meets a closed pipe.
+    void CloseOutput();
     // Reads the rest of the output (until every process holding the pipe
     // has ended), then waits for the program. Returns its exit status, or
     // 128 + the signal that ended it.

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <functional>
@@ -88,6 +89,8 @@ protected:
             MapCommand(nId, [this, nId] { EndDialog(nId); });
         }
         SetItemText(IDC_OVW_TEXT, "The file a.txt already exists. Overwrite?");
+        ModifyItemStyle(IDC_OVW_YES, 0, ControlStyle::Destructive);
+        ModifyItemStyle(IDC_OVW_YES_TO_ALL, 0, ControlStyle::Destructive);
         return true;
     }
 };
@@ -208,6 +211,35 @@ INSTANTIATE_TEST_SUITE_P(
         CActionCase{"EndOfInputCancels", "", WizardButton::Next, ESheetResult::Cancelled, {}}),
     [](const auto& testInfo) { return std::string(testInfo.param.m_pszName); });
 
+class ConsoleDestructiveBoxTest : public ConsoleWizardTest, public ::testing::WithParamInterface<bool> {};
+
+// "Overwrite Existing Files" once checked overwrites: an empty line keeps it
+// when a user typed it at a terminal, and is refused from a script.
+TEST_P(ConsoleDestructiveBoxTest, CheckedOverwriteBoxIsKeptByAnEmptyLineOnlyWhenTyped) {
+    const bool bTyped = GetParam();
+    const std::function<void()> init = m_dir.m_onInit;
+    m_dir.m_onInit = [this, init] {
+        init();
+        m_dir.CheckItem(IDC_DIR_OVERWRITE, true);
+        m_dir.ModifyItemStyle(IDC_DIR_OVERWRITE, 0, ControlStyle::Destructive);
+    };
+    CConsoleFrontEnd::COptions options = CConsoleHarness::Piped();
+    options.m_bInputIsTerminal = bTyped;
+    // Directory, the box, (piped: the box again), Next, the auto-run box, Finish.
+    CConsoleHarness console(bTyped ? "\n\n\n\n\n" : "\n\nn\n\n\n\n", options);
+    EXPECT_EQ(m_sheet.DoModal(), ESheetResult::Finished);
+    if (bTyped) {
+        EXPECT_EQ(m_events, (std::vector<std::string>{"left with /home/u/Demo overwrite", "finish open"}));
+        EXPECT_THAT(console.Output(), HasSubstr("Overwrite Existing Files [Y/n]: "));
+    } else {
+        EXPECT_EQ(m_events,
+                  (std::vector<std::string>{"overwrite clicked", "left with /home/u/Demo", "finish open"}));
+        EXPECT_THAT(console.Output(), HasSubstr("Overwrite Existing Files [y/n]: \nPlease answer y or n.\n"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(TypedOrPiped, ConsoleDestructiveBoxTest, ::testing::Bool());
+
 TEST_F(ConsoleWizardTest, RefusedAnswerIsAskedAgainAndNotOffered) {
     m_dir.m_nButtons = WizardButton::None;
     CConsoleHarness console("\n\nn\n");
@@ -298,6 +330,53 @@ TEST(ConsoleRunTest, ProgressIsDrawnInPlaceOnATerminalAndOncePerStatusOtherwise)
             EXPECT_THAT(strOut, Not(HasSubstr("25%")));
             EXPECT_THAT(strOut, Not(HasSubstr("\r")));
         }
+    }
+}
+
+// Every "\\" that the output holds starts a whole escape.
+bool EscapesAreWhole(const std::string& strOut) {
+    const auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
+    for (std::size_t nPos = strOut.find('\\'); nPos != std::string::npos; nPos = strOut.find('\\', nPos + 1)) {
+        const std::size_t nDigits = strOut.compare(nPos, 2, "\\x") == 0 ? 2 : strOut.compare(nPos, 2, "\\u") == 0 ? 4 : 0;
+        if (nDigits == 0 || nPos + 2 + nDigits > strOut.size() ||
+            !std::all_of(strOut.begin() + static_cast<std::ptrdiff_t>(nPos + 2),
+                         strOut.begin() + static_cast<std::ptrdiff_t>(nPos + 2 + nDigits), isHex)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Texts from an archive (the title, a status line naming an entry, a
+// message naming a file) reach a terminal escaped; the status line is
+// shortened to the terminal's width without cutting an escape.
+TEST(ConsoleEscapeTest, ArchiveTextsReachTheTerminalOnlyAsVisibleEscapes) {
+    CConsolePage run(IDD_PAGE_RUN, WizardButton::Back);
+    CConsoleSheet sheet("Demo\x1b]0;owned\x07");
+    sheet.AddPage(run);
+    CConsoleHarness console("c\n", CConsoleHarness::Terminal());
+    run.m_onSetActive = [&] {
+        std::string strStatus = "Extracting ";
+        for (int i = 0; i < 12; ++i) {
+            strStatus += "\x1b[2J\xc2\x9b";
+        }
+        run.SetItemText(IDC_RUN_STATUS, strStatus + "\xe2\x80\xae" + std::string(40, 'b'));
+        run.SetProgressRange(IDC_RUN_PROGRESS, 0, 4);
+        run.UpdateNow();
+        console.Ui().ShowMessageBox("File \xe2\x80\xae" "exe.txt\r\x9b is damaged", EMessageBoxButtons::Ok,
+                                    EMessageBoxIcon::Stop);
+    };
+    EXPECT_EQ(sheet.DoModal(), ESheetResult::Cancelled);
+    std::string strOut = console.Output();
+    EXPECT_THAT(strOut, HasSubstr("== Demo\\x1B]0;owned\\x07 ==\n"));
+    EXPECT_THAT(strOut, HasSubstr("File \\u202Eexe.txt\\x0D\\x9B is damaged\n"));
+    EXPECT_THAT(strOut, HasSubstr("\\x1B[2J\\u009B"));
+    EXPECT_THAT(strOut, HasSubstr("...bbbb"));
+    EXPECT_TRUE(EscapesAreWhole(strOut)) << strOut;
+    // The live line's own carriage returns aside, nothing raw is left.
+    std::erase(strOut, '\r');
+    for (const std::string raw : {"\x1b", "\x07", "\xe2\x80\xae", "\x9b"}) {
+        EXPECT_EQ(strOut.find(raw), std::string::npos) << ::testing::PrintToString(raw);
     }
 }
 
@@ -452,32 +531,46 @@ TEST(ConsoleFolderTest, EmptyLineOrEndOfInputCancels) {
 }
 
 struct COverwriteCase {
+    bool m_bTyped; // answers typed at a terminal, not piped
     std::string m_strAnswers;
     int m_nExpected;
 };
 
 void PrintTo(const COverwriteCase& c, std::ostream* pOut) {
-    *pOut << "answers " << ::testing::PrintToString(c.m_strAnswers);
+    *pOut << (c.m_bTyped ? "typed " : "piped ") << ::testing::PrintToString(c.m_strAnswers);
 }
 
 class ConsoleOverwriteTest : public ::testing::TestWithParam<COverwriteCase> {};
 
+// Enter takes Yes, the focused answer, only from a user at a terminal: a
+// piped empty line is refused, since Yes overwrites.
 TEST_P(ConsoleOverwriteTest, PromptOffersItsFiveAnswersByLetter) {
-    CConsoleHarness console(GetParam().m_strAnswers);
+    const COverwriteCase& c = GetParam();
+    CConsoleFrontEnd::COptions options = CConsoleHarness::Piped();
+    options.m_bInputIsTerminal = c.m_bTyped;
+    CConsoleHarness console(c.m_strAnswers, options);
     COverwritePrompt prompt;
-    EXPECT_EQ(prompt.DoModal(), GetParam().m_nExpected);
-    EXPECT_THAT(console.Output(), HasSubstr("-- Overwrite? --\nThe file a.txt already exists. Overwrite?\n"
-                                            "Action (y = Yes, a = Yes to All, s = Skip, k = Skip All, c = Cancel) [y]: "));
+    EXPECT_EQ(prompt.DoModal(), c.m_nExpected);
+    EXPECT_THAT(console.Output(),
+                HasSubstr(std::string("-- Overwrite? --\nThe file a.txt already exists. Overwrite?\n"
+                                      "Action (y = Yes, a = Yes to All, s = Skip, k = Skip All, c = Cancel)") +
+                          (c.m_bTyped ? " [y]: " : ": ")));
+    if (!c.m_bTyped && c.m_strAnswers.starts_with("\n")) {
+        EXPECT_THAT(console.Output(), HasSubstr("c = Cancel): \nPlease answer"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConsoleOverwriteTest,
-                         ::testing::Values(COverwriteCase{"\n", IDC_OVW_YES}, COverwriteCase{"y\n", IDC_OVW_YES},
-                                           COverwriteCase{"a\n", IDC_OVW_YES_TO_ALL},
-                                           COverwriteCase{"s\n", IDC_OVW_SKIP},
-                                           COverwriteCase{"k\n", IDC_OVW_SKIP_ALL},
-                                           COverwriteCase{"Skip All\n", IDC_OVW_SKIP_ALL},
-                                           COverwriteCase{"c\n", IDC_OVW_CANCEL},
-                                           COverwriteCase{"", IDC_OVW_CANCEL}));
+                         ::testing::Values(COverwriteCase{true, "\n", IDC_OVW_YES},
+                                           COverwriteCase{false, "\n", IDC_OVW_CANCEL},
+                                           COverwriteCase{false, "\ns\n", IDC_OVW_SKIP},
+                                           COverwriteCase{false, "y\n", IDC_OVW_YES},
+                                           COverwriteCase{false, "a\n", IDC_OVW_YES_TO_ALL},
+                                           COverwriteCase{false, "s\n", IDC_OVW_SKIP},
+                                           COverwriteCase{false, "k\n", IDC_OVW_SKIP_ALL},
+                                           COverwriteCase{false, "Skip All\n", IDC_OVW_SKIP_ALL},
+                                           COverwriteCase{false, "c\n", IDC_OVW_CANCEL},
+                                           COverwriteCase{false, "", IDC_OVW_CANCEL}));
 
 TEST(ConsoleOverwriteTest, CtrlCCancelsThePrompt) {
     CInterruptSignal::Take();

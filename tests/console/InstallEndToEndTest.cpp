@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "InstallTestSupport.h"
 #include "wizard/SfxApp.h"
 
 // Whole installations: archives packed by sfxpack run as programs without a
@@ -28,32 +29,6 @@ constexpr const char* kLoadFailed = "Could not load an archive project (file cor
 constexpr const char* kAborted = "You have aborted the decompression process.";
 constexpr const char* kFinished = "Archive Extracted Successfully.";
 constexpr int kManyFiles = 300;
-
-void WriteFile(const fs::path& path, const std::string& content) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
-
-// Every file and folder under root by its relative path; files with their
-// content.
-std::map<std::string, std::string> TreeOf(const fs::path& root) {
-    std::map<std::string, std::string> tree;
-    if (!fs::exists(root)) {
-        return tree;
-    }
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
-        const std::string strName = fs::relative(entry.path(), root).generic_string();
-        tree[strName] = entry.is_directory() ? "<folder>" : ReadFile(entry.path());
-    }
-    return tree;
-}
 
 std::size_t CountOf(const std::string& text, const std::string& part) {
     std::size_t nCount = 0;
@@ -84,8 +59,9 @@ protected:
 
     [[nodiscard]] fs::path Target() const { return m_root / "out"; }
 
-    void Pack(std::vector<std::string> options, const std::string& source = "src") {
-        std::vector<std::string> argv{SFX_PACK_PATH, "--stub", SFX_WIZARD_PATH, "--title", "Demo Setup"};
+    void Pack(std::vector<std::string> options, const std::string& source = "src",
+              const std::string& strTitle = "Demo Setup") {
+        std::vector<std::string> argv{SFX_PACK_PATH, "--stub", SFX_WIZARD_PATH, "--title", strTitle};
         argv.insert(argv.end(), options.begin(), options.end());
         argv.insert(argv.end(), {"-o", (m_root / "setup").string(), (m_root / source).string()});
         std::string strOutput;
@@ -208,6 +184,81 @@ TEST_F(InstallEndToEndTest, CtrlCDuringTheRunAbortsItAndTheWizardStaysOnTheRunPa
     EXPECT_THAT(strOutput, HasSubstr("Action (r = Restart!, b = Back, c = Cancel): \n"));
     EXPECT_THAT(strOutput, Not(HasSubstr(kFinished)));
     EXPECT_LT(TreeOf(Target()).size(), static_cast<std::size_t>(kManyFiles));
+}
+
+// The end of the answers on the finish page, after a complete extraction,
+// is Finish: the archive is extracted, and the auto-run file opens only
+// when the archive forces it (the user could have declined it).
+TEST_F(InstallEndToEndTest, EndOfInputOnTheFinishPageFinishes) {
+    for (const bool bForced : {false, true}) {
+        std::vector<std::string> options{"--target-dir", Target().string(), "--autorun", "readme.txt"};
+        if (bForced) {
+            options.emplace_back("--autorun-forced");
+        }
+        Pack(options);
+        fs::remove_all(Target());
+        fs::remove(m_root / "opened.txt");
+        // Directory, overwrite, Next, create it; nothing for the finish page.
+        EXPECT_EQ(Install("\n\n\n\n"), CSfxApp::ExitFinished) << m_strOutput;
+        EXPECT_EQ(TreeOf(Target()), TreeOf(m_root / "src"));
+        EXPECT_EQ(Opened(), bForced ? (Target() / "readme.txt").string() + "\n" : "") << m_strOutput;
+    }
+}
+
+// A script out of step by one line: its empty answer lands on the
+// overwrite prompt, whose default overwrites. Without a terminal that is
+// refused; the end of the script then cancels, and the user's file stays.
+TEST_F(InstallEndToEndTest, EmptyPipedAnswerNeverOverwritesAFile) {
+    Pack({"--target-dir", Target().string()});
+    WriteFile(Target() / "readme.txt", "edited by the user\n");
+    EXPECT_EQ(Install("\n\n\n\n\n\n"), CSfxApp::ExitCancelled);
+    EXPECT_EQ(ReadFile(Target() / "readme.txt"), "edited by the user\n");
+    EXPECT_THAT(m_strOutput, HasSubstr("Action (y = Yes, a = Yes to All, s = Skip, k = Skip All, c = Cancel): \n"
+                                       "Please answer"));
+    EXPECT_THAT(m_strOutput, HasSubstr(kAborted));
+    EXPECT_THAT(m_strOutput, Not(HasSubstr(kFinished)));
+}
+
+// Names, the licence and the title come from whoever made the archive:
+// their control sequences (screen clearing, window title, bell, CR,
+// bidirectional overrides, C1 controls) are shown as escapes, never sent.
+TEST_F(InstallEndToEndTest, ControlCharactersOfTheArchiveReachTheTerminalEscaped) {
+    // The packer's ZIP library refuses C0 controls in names; C1 and
+    // bidirectional controls pass.
+    const std::string strName = "evil\xc2\x9b" "2J\xe2\x80\xae" "txt.exe";
+    WriteFile(m_root / "src" / strName, "x");
+    WriteFile(m_root / "licence.txt", "Terms\x1b[8m hidden\rover \xc2\x9b""31m\nSecond line.\n");
+    Pack({"--licence", (m_root / "licence.txt").string(), "--target-dir", Target().string()}, "src",
+         "Demo\x1b[2J\x07Setup");
+    EXPECT_EQ(Install("1\n\n\n\n\n\n\n"), CSfxApp::ExitFinished) << m_strOutput;
+    EXPECT_TRUE(fs::exists(Target() / strName));
+    for (const std::string raw : {"\x1b", "\x07", "\r", "\xe2\x80\xae", "\xc2\x9b"}) {
+        EXPECT_EQ(m_strOutput.find(raw), std::string::npos) << ::testing::PrintToString(raw) << "\n" << m_strOutput;
+    }
+    EXPECT_THAT(m_strOutput, HasSubstr("== Demo\\x1B[2J\\x07Setup =="));
+    EXPECT_THAT(m_strOutput, HasSubstr("Terms\\x1B[8m hidden\\x0Dover \\u009B31m\n"));
+    EXPECT_THAT(m_strOutput, HasSubstr("Extracting evil\\u009B2J\\u202Etxt.exe\n"));
+}
+
+// Output into a closed pipe (`setup | head`) does not kill the program in
+// the middle of a file: the run stops after the current entry and the
+// wizard ends as cancelled, every file on disk complete.
+TEST_F(InstallEndToEndTest, ClosedOutputCancelsAfterTheCurrentEntry) {
+    const std::string strContent(8192, 'x');
+    for (int i = 0; i < kManyFiles; ++i) {
+        WriteFile(m_root / "many" / ("file" + std::to_string(i) + ".txt"), strContent);
+    }
+    Pack({"--target-dir", Target().string()}, "many");
+    CChildProcess child = Start();
+    child.WriteInputAndClose("\n\n\n\n\n\n");
+    ASSERT_TRUE(child.ReadUntil("%  Extracting file")) << child.GetOutput();
+    child.CloseOutput();
+    EXPECT_EQ(child.Wait(), CSfxApp::ExitCancelled);
+    const std::map<std::string, std::string> tree = TreeOf(Target());
+    EXPECT_LT(tree.size(), static_cast<std::size_t>(kManyFiles));
+    for (const auto& [strName, strFile] : tree) {
+        EXPECT_EQ(strFile.size(), strContent.size()) << strName;
+    }
 }
 
 TEST_F(InstallEndToEndTest, ProjectThatCannotBeLoadedShowsMessage200AndNoWizard) {

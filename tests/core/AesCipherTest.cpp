@@ -51,6 +51,7 @@ struct SModeCase {
     const char* szName;
     int nMode;
     openssl_aes::Mode opensslMode;
+    CAesCipher::EEngine eEngine;
 };
 
 void PrintTo(const SModeCase& modeCase, std::ostream* out) { *out << modeCase.szName; }
@@ -60,12 +61,19 @@ protected:
     // Lengths around block boundaries, with tails of every kind, up to many blocks.
     static constexpr std::size_t kLengths[] = {0, 1, 15, 16, 17, 31, 32, 33, 47, 48, 100, 255, 256, 1000, 4101, 65539};
 
+    void SetUp() override {
+        if (!CAesCipher().SetEngine(GetParam().eEngine)) {
+            GTEST_SKIP() << "this processor has no AES instructions";
+        }
+    }
+
     std::mt19937 m_random{GetParam().nMode == CAesCipher::CBC ? 2024u : 1997u};
     const Bytes m_key = RandomBytes(m_random, 16);
     const Bytes m_iv = RandomBytes(m_random, 16);
 
     CAesCipher KeyedCipher() const {
         CAesCipher cipher;
+        EXPECT_TRUE(cipher.SetEngine(GetParam().eEngine));
         cipher.SetKey(m_key.data(), m_iv.data(), 16, 16);
         return cipher;
     }
@@ -116,10 +124,55 @@ TEST_P(AesCipherAgainstOpenSsl, CarriesTheChainBlockAcrossCalls) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, AesCipherAgainstOpenSsl,
-                         testing::Values(SModeCase{"Ecb", CAesCipher::ECB, openssl_aes::Mode::Ecb},
-                                         SModeCase{"Cbc", CAesCipher::CBC, openssl_aes::Mode::Cbc}),
+INSTANTIATE_TEST_SUITE_P(
+    Modes, AesCipherAgainstOpenSsl,
+    testing::Values(
+        SModeCase{"EcbTables", CAesCipher::ECB, openssl_aes::Mode::Ecb, CAesCipher::EEngine::Tables},
+        SModeCase{"CbcTables", CAesCipher::CBC, openssl_aes::Mode::Cbc, CAesCipher::EEngine::Tables},
+        SModeCase{"EcbAesInstructions", CAesCipher::ECB, openssl_aes::Mode::Ecb, CAesCipher::EEngine::AesInstructions},
+        SModeCase{"CbcAesInstructions", CAesCipher::CBC, openssl_aes::Mode::Cbc, CAesCipher::EEngine::AesInstructions}),
                          [](const testing::TestParamInfo<SModeCase>& caseInfo) { return caseInfo.param.szName; });
+
+TEST(AesCipher, UsesTheAesInstructionsExactlyWhereTheProcessorHasThem) {
+    CAesCipher cipher;
+    EXPECT_EQ(cipher.GetEngine(), CAesCipher::HasAesInstructions() ? CAesCipher::EEngine::AesInstructions
+                                                                    : CAesCipher::EEngine::Tables);
+    EXPECT_TRUE(cipher.SetEngine(CAesCipher::EEngine::Tables));
+    EXPECT_EQ(cipher.GetEngine(), CAesCipher::EEngine::Tables);
+    EXPECT_EQ(cipher.SetEngine(CAesCipher::EEngine::AesInstructions), CAesCipher::HasAesInstructions());
+}
+
+// Decrypting from the ciphertext block before any whole-block offset gives
+// the bytes of the whole decryption there, whatever the engine, and leaves
+// the cipher's own chain block where it was.
+TEST(AesCipher, DecryptsAnyPartOfACbcStreamFromTheBlockBeforeIt) {
+    std::mt19937 random(67);
+    const Bytes key = RandomBytes(random, 16);
+    const Bytes iv = RandomBytes(random, 16);
+    const Bytes input = RandomBytes(random, 16 * 67);
+    const Bytes expected = openssl_aes::Run(Direction::Decrypt, openssl_aes::Mode::Cbc, key, iv, input);
+    for (const auto engine : {CAesCipher::EEngine::Tables, CAesCipher::EEngine::AesInstructions}) {
+        CAesCipher cipher;
+        if (!cipher.SetEngine(engine)) {
+            continue;  // no AES instructions on this processor
+        }
+        cipher.SetKey(key.data(), iv.data(), 16, 16);
+        for (const std::size_t first : {0u, 1u, 7u, 8u, 9u, 33u, 66u}) {
+            for (const std::size_t blocks : {1u, 3u, 8u, 17u}) {
+                const std::size_t count = 16 * std::min(blocks, 67 - first);
+                const std::uint8_t* chain = first == 0 ? iv.data() : input.data() + 16 * (first - 1);
+                Bytes output(count);
+                cipher.DecryptChained(chain, input.data() + 16 * first, output.data(), count);
+                EXPECT_TRUE(std::equal(output.begin(), output.end(),
+                                       expected.begin() + static_cast<std::ptrdiff_t>(16 * first)))
+                    << "from block " << first << ", " << blocks << " blocks";
+            }
+        }
+        Bytes whole = input;
+        cipher.Decrypt(whole.data(), whole.data(), whole.size(), CAesCipher::CBC);
+        EXPECT_EQ(whole, expected);
+    }
+}
 
 TEST(AesCipher, SetKeyRestartsTheChainFromTheGivenBlock) {
     std::mt19937 random(7);

@@ -323,7 +323,7 @@ TEST_F(ExtractionEngineTest, AbortRequestedWhilePumpingStopsBeforeTheNextEntry) 
     SetArchive(builder);
     // Pump 1 is at the start of the run, pump n + 1 after entry n.
     m_host.m_onPump = [this](int pump) {
-        EXPECT_EQ(m_engine.IsRunning(), pump > 1);  // the first pump comes before the run starts
+        EXPECT_TRUE(m_engine.IsRunning());  // from the first pump on
         if (pump == 3) {
             m_engine.RequestAbort();
         }
@@ -447,6 +447,24 @@ TEST_F(ExtractionEngineTest, AbortRequestedBeforeTheRunIsForgotten) {
     Run();
 
     EXPECT_TRUE(Succeeded());
+}
+
+// A request in the very first pump of a run is this run's: it stops the
+// run before the payload is read, so a run that would fail there still
+// reports the abort.
+TEST_F(ExtractionEngineTest, AbortRequestedInTheFirstPumpStopsBeforeReading) {
+    m_resources.Set("ARCHIVE", std::string_view("no archive here, just text long enough"));
+    m_host.m_onPump = [this](int pump) {
+        if (pump == 1) {
+            m_engine.RequestAbort();
+        }
+    };
+
+    Run();
+
+    EXPECT_EQ(FailureMessage(), kAborted);
+    EXPECT_FALSE(m_host.ShowedStatus("Reading the archive"));
+    EXPECT_EQ(m_host.m_calls.back(), "EndRun failed");
 }
 
 TEST_F(ExtractionEngineTest, ALaterRunOnAMalformedArchiveNamesNoStep) {

@@ -1,14 +1,18 @@
-// A password-protected payload: encrypted here with OpenSSL, decrypted once
-// by the engine into a copy of its own.
+// A password-protected payload: encrypted here with OpenSSL, read by the
+// engine through a view that decrypts it piece by piece.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
+#include "AesCipher.h"
 #include "ArchiveKey.h"
 #include "ArchiveKeyTables.h"
 #include "EngineTestFixture.h"
 #include "OpenSslAes.h"
+#include "PayloadView.h"
+#include "ZipTestSupport.h"
 
 using namespace EngineTest;
 
@@ -81,8 +85,11 @@ TEST_F(ExtractionPasswordTest, ARunAfterAFailureNeitherLoadsNorDecryptsAgain) {
     EXPECT_EQ(m_resources.m_nArchiveLookups, 1);
 }
 
-TEST_F(ExtractionPasswordTest, ALongDecryptionPumpsMessagesAndCanBeAborted) {
-    // Two and a half slices of the decryption (4 MiB each).
+// Nothing is decrypted ahead of the entries: a large protected entry is
+// decrypted as it is written, pumps messages inside like a plain one, and
+// can be aborted there; the view stays keyed for the next run.
+TEST_F(ExtractionPasswordTest, ALongProtectedEntryPumpsMessagesAndCanBeAborted) {
+    // Two and a half pump intervals (4 MiB each).
     const std::string data(std::size_t{10} << 20, 'p');
     m_encrypted = Encrypt(CZipBuilder().File("big.bin", data).Build(), theProject.ArchiveKey);
     SetArchive(m_encrypted);
@@ -95,19 +102,18 @@ TEST_F(ExtractionPasswordTest, ALongDecryptionPumpsMessagesAndCanBeAborted) {
     Run();
 
     EXPECT_EQ(FailureMessage(), kAborted);
-    EXPECT_EQ(m_host.m_nPumps, 2);  // the run's first, then after one slice
+    EXPECT_EQ(m_host.m_nPumps, 2);  // the run's first, then within the entry
+    EXPECT_TRUE(m_host.ShowedStatus("Extracting big.bin"));
     EXPECT_TRUE(fs::is_empty(m_target));
 
-    // The stopped decryption is started over, never continued on a half
-    // decrypted copy.
     m_host.m_onPump = nullptr;
     NextRun();
     Run();
 
     ASSERT_TRUE(Succeeded()) << FailureMessage();
-    EXPECT_TRUE(m_host.ShowedStatus("Decrypting... (this may take a while)"));
-    EXPECT_EQ(m_host.m_nPumps, 1 + 2 + 2 + 1);  // start, two between slices, two within the entry, after it
-    EXPECT_EQ(fs::file_size(At("big.bin")), data.size());
+    EXPECT_FALSE(m_host.ShowedStatus("Decrypting... (this may take a while)"));
+    EXPECT_EQ(m_host.m_nPumps, 1 + 2 + 1);  // start, two within the entry, after it
+    EXPECT_EQ(ReadFile(At("big.bin")), data);
 }
 
 TEST_F(ExtractionPasswordTest, WrongKeyFailsWhileOpeningTheArchive) {
@@ -117,6 +123,66 @@ TEST_F(ExtractionPasswordTest, WrongKeyFailsWhileOpeningTheArchive) {
 
     EXPECT_EQ(FailureMessage(), ErrorWhen("decrypting... (this may take a while)"));
     EXPECT_TRUE(fs::is_empty(m_target));
+}
+
+}  // namespace
+
+namespace {
+
+using ZipTestSupport::CTempDir;
+using ZipTestSupport::Quote;
+
+// Entries of every kind that the reader reads in pieces: deflated and stored
+// data larger than one piece of decryption, a streamed entry with a data
+// descriptor, and ZIP64 records; read through the decrypting view, each
+// gives the bytes that the plain archive gives.
+TEST(DecryptingZipReader, ReadsEveryEntryAsThePlainArchiveHasIt) {
+    const CTempDir temp;
+    const fs::path tree = temp.Path() / "tree";
+    fs::create_directories(tree / "sub");
+    std::mt19937 random(11);
+    std::string words;
+    while (words.size() < 700000) {
+        words += "word" + std::to_string(random() % 5000) + (random() % 9 == 0 ? "\n" : " ");
+    }
+    std::string noise(300001, '\0');
+    for (char& c : noise) {
+        c = static_cast<char>(random());
+    }
+    WriteFile(tree / "text.txt", words);
+    WriteFile(tree / "sub" / "noise.bin", noise);
+    WriteFile(tree / "small.txt", "seventeen bytes!!");
+    ZipTestSupport::RunShell("cd " + Quote(tree) + " && zip -q -r ../files.zip . && zip -q -0 ../files.zip sub/noise.bin" +
+                             " && cat text.txt | zip -q -fz - - > ../streamed.zip");
+
+    for (const char* name : {"files.zip", "streamed.zip"}) {
+        const auto plain = ZipTestSupport::ReadBytes(temp.Path() / name);
+        std::vector<std::uint8_t> key;
+        DeriveArchiveKey("Open-Sesame 42", key);
+        const auto stored = Encrypt(plain, key);
+        for (const auto engine : {CAesCipher::EEngine::Tables, CAesCipher::EEngine::AesInstructions}) {
+            CPayloadView view(stored, key, PayloadInitialChainBlock);
+            if (!view.Cipher()->SetEngine(engine)) {
+                continue;  // no AES instructions on this processor
+            }
+            CZipReader plainReader;
+            plainReader.Open(plain);
+            CZipReader reader;
+            reader.Open(view);
+            ASSERT_EQ(reader.GetCount(), plainReader.GetCount()) << name;
+            ASSERT_GE(reader.GetCount(), 1u);
+            for (std::uint64_t i = 0; i < reader.GetCount(); ++i) {
+                CZipEntryInfo info;
+                CZipEntryInfo plainInfo;
+                ASSERT_TRUE(reader.GetEntryInfo(i, info));
+                ASSERT_TRUE(plainReader.GetEntryInfo(i, plainInfo));
+                EXPECT_EQ(info.m_strName, plainInfo.m_strName);
+                EXPECT_EQ(info.m_nMethod, plainInfo.m_nMethod);
+                EXPECT_EQ(ZipTestSupport::ExtractBytes(reader, i), ZipTestSupport::ExtractBytes(plainReader, i))
+                    << name << ": " << info.m_strName;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -13,33 +13,10 @@ using namespace ZipTestSupport;
 
 namespace {
 
-class ZipReaderFormatTest : public testing::Test {
+class ZipReaderFormatTest : public CMadeArchivesTest {
 protected:
-    static void SetUpTestSuite() {
-        s_pDir = new CTempDir();
-        RunShell(PythonTool() + " handmade " + Quote(s_pDir->Path()));
-    }
-    static void TearDownTestSuite() {
-        delete s_pDir;
-        s_pDir = nullptr;
-    }
-
-    void OpenArchive(const char* name) {
-        m_bytes = ReadBytes(s_pDir->Path() / name);
-        m_reader.Open(m_bytes);
-    }
-    CZipEntryInfo Info(std::uint64_t index) {
-        CZipEntryInfo info;
-        EXPECT_TRUE(m_reader.GetEntryInfo(index, info));
-        return info;
-    }
-
-    static CTempDir* s_pDir;
-    std::vector<std::uint8_t> m_bytes;
-    CZipReader m_reader;
+    static void SetUpTestSuite() { MakeArchives("handmade"); }
 };
-
-CTempDir* ZipReaderFormatTest::s_pDir = nullptr;
 
 const std::string kFox = [] {
     std::string text;
@@ -89,11 +66,15 @@ TEST_F(ZipReaderFormatTest, AttributesFollowTheHostThatMadeTheEntry) {
     // Made on Unix: the stored permission bits.
     EXPECT_EQ(Info(2).m_nMode, 0644u);
     EXPECT_FALSE(Info(2).m_bSymlink);
-    // Directory attribute counts, a trailing slash alone does not.
+    // The directory attribute counts, and so does a trailing slash alone.
     EXPECT_TRUE(m_reader.IsDirectory(5));
     EXPECT_EQ(Info(5).m_nMode, 0755u);
-    EXPECT_FALSE(m_reader.IsDirectory(6));
-    EXPECT_FALSE(Info(6).m_bDirectory);
+    EXPECT_TRUE(m_reader.IsDirectory(6));
+    EXPECT_TRUE(Info(6).m_bDirectory);
+    EXPECT_EQ(Info(6).m_nMode, 0755u);
+    // A backslash of the stored name is reported, after becoming "/".
+    EXPECT_TRUE(Info(1).m_bBackslashInName);
+    EXPECT_FALSE(Info(0).m_bBackslashInName);
 }
 
 TEST_F(ZipReaderFormatTest, DosTimeIsReadAsLocalTime) {

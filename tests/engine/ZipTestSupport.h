@@ -97,4 +97,35 @@ inline std::string PythonTool() {
     return python + " " + Quote(ToolsDir() + "/make_python_archives.py");
 }
 
+// A reader test over the archives that one command of
+// make_python_archives.py writes, made once for the whole suite:
+//     class MyTest : public CMadeArchivesTest {
+//         static void SetUpTestSuite() { MakeArchives("handmade"); }
+//     };
+class CMadeArchivesTest : public testing::Test {
+protected:
+    static void MakeArchives(const char* command) {
+        s_pDir = new CTempDir();
+        RunShell(PythonTool() + " " + command + " " + Quote(s_pDir->Path()));
+    }
+    static void TearDownTestSuite() {
+        delete s_pDir;
+        s_pDir = nullptr;
+    }
+
+    void OpenArchive(const char* name) {
+        m_bytes = ReadBytes(s_pDir->Path() / name);
+        m_reader.Open(m_bytes);
+    }
+    CZipEntryInfo Info(std::uint64_t index) {
+        CZipEntryInfo info;
+        EXPECT_TRUE(m_reader.GetEntryInfo(index, info));
+        return info;
+    }
+
+    static inline CTempDir* s_pDir = nullptr;
+    std::vector<std::uint8_t> m_bytes;
+    CZipReader m_reader;
+};
+
 }  // namespace ZipTestSupport

@@ -365,6 +365,31 @@ def cancel_during_a_long_run(s, sfxpack, env):
     s.wait_exit(EXIT_CANCELLED)
 
 
+def double_enter_on_the_first_page(s, sfxpack, env):
+    """Enter pressed twice at once on the directory page (the first page,
+    its target exists): the second press meets the run under way and is
+    refused, the run finishes on its own page, the finish page's Finish
+    works and every file is there."""
+    source = os.path.join(s.work, "double-src")
+    count = 3000
+    write_tree(source, {f"d{i // 500}/f{i}.txt": f"entry {i}\n".encode() for i in range(count)})
+    target = os.path.join(s.work, "double-target")
+    os.makedirs(target, exist_ok=True)
+    archive = pack(sfxpack, source, os.path.join(s.work, "double-setup"), "--title", "Double Demo",
+                   "--target-dir", target)
+
+    s.start(archive, env)
+    wizard = s.wizard_window()
+    wait_page(wizard, PAGE_DIR)
+    keys(wizard, "Return", "Return")
+    wait_page(wizard, PAGE_FIN)
+    s.screenshot(wizard, "12-finish-after-double-enter")
+    if not same_tree(source, target):
+        raise Failure("the finish page shows before every file is extracted")
+    keys(wizard, "Return")
+    s.wait_exit()
+
+
 def escape_on_the_overwrite_prompt_aborts(s, sfxpack, env):
     """Escape on the overwrite prompt is its Cancel: the run stops with
     message 207; Alt+B then goes back to the directory page."""
@@ -407,7 +432,8 @@ def inner(args):
 
     failures = 0
     for scenario in (install_with_password_licence_and_autorun, overwrite_yes_then_yes_to_all,
-                     cancel_during_a_long_run, escape_on_the_overwrite_prompt_aborts):
+                     cancel_during_a_long_run, escape_on_the_overwrite_prompt_aborts,
+                     double_enter_on_the_first_page):
         session = Session(work)
         started = time.monotonic()
         try:

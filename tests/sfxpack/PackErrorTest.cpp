@@ -56,6 +56,10 @@ const std::vector<CErrorCase>& ErrorCases() {
         {"OutputFolderIsAFile", {"-o", "@password/a.run", "@source"}, 1, "cannot create a file in"},
         {"OutputIsAFolder", {"-o", "@out/taken", "@source"}, 1, "cannot create"},
 
+        {"LevelTooHigh", {"--level", "10", "-o", "@out/a.run", "@source"}, 2, "compression level from 0 to 9"},
+        {"LevelNotANumber", {"--level=fast", "-o", "@out/a.run", "@source"}, 2, "compression level from 0 to 9"},
+        {"QuietAndVerbose", {"-q", "-v", "-o", "@out/a.run", "@source"}, 2, "either --quiet or --verbose"},
+
         // Passwords whose key is the empty password's key.
         {"CyrillicPassword", {"--password", "пароль", "-o", "@out/a.run", "@source"}, 2, "same as the empty password"},
         {"GreekPasswordFromFile", {"--password-file", "@greek-password", "-o", "@out/a.run", "@source"}, 2,
@@ -197,7 +201,8 @@ TEST(PackOutputFolderTest, ReadOnlyOutputFolderFailsAndStaysEmpty) {
 TEST(PackInformationTest, HelpAndVersionSucceedOnStandardOutput) {
     const CRunResult help = RunSfxpack({"--help"});
     EXPECT_EQ(help.m_nExitStatus, 0);
-    for (const char* part : {"SYNOPSIS", "--password-file", "--raw NAME=FILE", "EXIT STATUS"}) {
+    for (const char* part : {"SYNOPSIS", "--password-file", "--raw NAME=FILE", "--level N", "--dereference", "--quiet",
+                             "--verbose", "WHAT SFXPACK REFUSES", "EXIT STATUS"}) {
         EXPECT_NE(help.m_strStdout.find(part), std::string::npos) << part;
     }
     const CRunResult version = RunSfxpack({"--version"});

@@ -1,6 +1,7 @@
 #include "SfxpackTestSupport.h"
 
 #include <fcntl.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,6 +27,27 @@ namespace sfxpack_test {
 
 namespace {
 
+// The argument vector of exec and posix_spawn: the program, its arguments
+// and a null pointer, pointing into strings that it owns.
+class CArgumentVector {
+public:
+    CArgumentVector(const std::string& program, const std::vector<std::string>& arguments) : m_texts{program} {
+        m_texts.insert(m_texts.end(), arguments.begin(), arguments.end());
+        for (std::string& text : m_texts) {
+            m_pointers.push_back(text.data());
+        }
+        m_pointers.push_back(nullptr);
+    }
+    CArgumentVector(const CArgumentVector&) = delete;
+    CArgumentVector& operator=(const CArgumentVector&) = delete;
+
+    char** Get() { return m_pointers.data(); }
+
+private:
+    std::vector<std::string> m_texts;
+    std::vector<char*> m_pointers;
+};
+
 struct CCloseFile {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -43,6 +65,41 @@ std::string ReadAll(std::FILE* file) {
 
 }  // namespace
 
+std::optional<CRunResult> RunProgramOnTerminal(const std::string& program, const std::vector<std::string>& arguments) {
+    CArgumentVector argv(program, arguments);
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid < 0) {
+        return std::nullopt;
+    }
+    if (pid == 0) {
+        execv(program.c_str(), argv.Get());
+        _exit(127);
+    }
+    CRunResult result;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t count = read(terminal, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            break;  // EIO once the program has gone and the terminal is closed
+        }
+        result.m_strStdout.append(buffer, static_cast<std::size_t>(count));
+    }
+    close(terminal);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    result.m_nExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    // The terminal turns LF into CR LF on output; give back the program's own.
+    for (std::size_t at = 0; (at = result.m_strStdout.find("\r\n", at)) != std::string::npos;) {
+        result.m_strStdout.erase(at, 1);
+    }
+    return result;
+}
+
 CRunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const std::string& standardInput) {
     const FilePointer input(std::tmpfile());
@@ -55,13 +112,7 @@ CRunResult RunProgram(const std::string& program, const std::vector<std::string>
     std::fflush(input.get());
     std::rewind(input.get());
 
-    std::vector<std::string> texts = {program};
-    texts.insert(texts.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& text : texts) {
-        argv.push_back(text.data());
-    }
-    argv.push_back(nullptr);
+    CArgumentVector argv(program, arguments);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -69,7 +120,7 @@ CRunResult RunProgram(const std::string& program, const std::vector<std::string>
     posix_spawn_file_actions_adddup2(&actions, fileno(output.get()), STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, fileno(errors.get()), STDERR_FILENO);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.Get(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         throw std::runtime_error("cannot start " + program);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -28,6 +29,11 @@ struct CRunResult {
 // waits for it.
 CRunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const std::string& standardInput = "");
+
+// Runs a program on a pseudo-terminal of its own (standard input, output and
+// error), with nothing to read; all it shows is in m_strStdout. Nothing when
+// the system has no pseudo-terminal to give.
+std::optional<CRunResult> RunProgramOnTerminal(const std::string& program, const std::vector<std::string>& arguments);
 
 inline CRunResult RunSfxpack(const std::vector<std::string>& arguments, const std::string& standardInput = "") {
     return RunProgram(SFXPACK_PROGRAM, arguments, standardInput);

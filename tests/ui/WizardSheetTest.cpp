@@ -301,6 +301,51 @@ TEST_F(WizardSheetTest, PumpingInsideAHandlerDeliversPostedMessagesAndCloseReque
     EXPECT_EQ(m_fe.GetIgnoredInputs(), (std::vector<std::string>{"close", "press Back"}));
 }
 
+// Two inputs waiting together (keys pressed faster than the wizard
+// answers): the second one meets the buttons that the page activated by
+// the first has posted, not the stale ones of the page before.
+TEST_F(WizardSheetTest, InputWaitingTogetherMeetsWhatThePreviousInputPosted) {
+    m_second.m_onSetActive = [this] { m_sheet.PostWizardButtons(WizardButton::Back); };
+    m_fe.Together({CScriptStep::Press(EWizardButton::Next), CScriptStep::Press(EWizardButton::Next)})
+        .Call([this] { EXPECT_EQ(m_sheet.GetActivePage(), &m_second); })
+        .Close();
+    m_sheet.DoModal();
+    ExpectCleanScript();
+    EXPECT_EQ(m_fe.GetActivatedPages(), (std::vector<int>{IDD_PAGE_PWD, IDD_PAGE_DIR}));
+    EXPECT_EQ(m_fe.GetIgnoredInputs(), std::vector<std::string>{"press Next"});
+}
+
+// A pump runs what was posted before it reads input; and while the sheet
+// is working, Back, Next and Finish are refused whatever their flags, and
+// only close requests reach the hook.
+TEST_F(WizardSheetTest, PumpRunsPostedMessagesBeforeInputAndWorkLocksTheButtons) {
+    m_second.MapCommand(IDC_DIR_BROWSE, [this] {
+        m_sheet.m_bCanClose = false;
+        m_sheet.PostWizardButtons(WizardButton::None);
+        GetUi().PumpMessages();
+        m_sheet.PostWizardButtons(WizardButton::Back | WizardButton::Next);
+        m_sheet.SetWorking(true);
+        GetUi().PumpMessages();
+        EXPECT_FALSE(m_sheet.IsButtonEnabled(EWizardButton::Back));
+        EXPECT_TRUE(m_sheet.IsButtonEnabled(EWizardButton::Cancel));
+        m_sheet.SetWorking(false);
+        m_sheet.m_bCanClose = true;
+    });
+    m_fe.AtPump(1, CScriptStep::Press(EWizardButton::Back));
+    m_fe.AtPump(2, CScriptStep::Press(EWizardButton::Next));
+    m_fe.AtPump(2, CScriptStep::Close());
+    m_fe.Press(EWizardButton::Next)
+        .Click(IDC_DIR_BROWSE)
+        .Call([this] { EXPECT_TRUE(m_sheet.IsButtonEnabled(EWizardButton::Next)); })
+        .Close();
+    EXPECT_EQ(m_sheet.DoModal(), ESheetResult::Cancelled);
+    ExpectCleanScript();
+    EXPECT_EQ(m_sheet.GetActiveIndex(), -1);
+    EXPECT_EQ(m_fe.GetActivatedPages(), (std::vector<int>{IDD_PAGE_PWD, IDD_PAGE_DIR}));
+    EXPECT_EQ(m_fe.GetIgnoredInputs(), (std::vector<std::string>{"press Back", "press Next", "close"}));
+    EXPECT_EQ(m_sheet.m_nCloseQuestions, 2);
+}
+
 TEST_F(WizardSheetTest, AScriptThatRunsOutCancelsTheWizardInsteadOfHanging) {
     m_fe.Press(EWizardButton::Next);
     EXPECT_EQ(m_sheet.DoModal(), ESheetResult::Cancelled);

@@ -12,17 +12,7 @@ std::string ErrorWhen(const std::string& insert) {
     return FormatResourceString(IDS_ERR_EXTRACT, insert);
 }
 
-class RunPage : public CWizardTest {
-protected:
-    [[nodiscard]] int CountStatus(const std::string& text) const {
-        int nCount = 0;
-        for (const auto& record : m_ui.GetTextChanges()) {
-            nCount += record.m_nTemplateId == IDD_PAGE_RUN && record.m_nControlId == IDC_RUN_STATUS &&
-                      record.m_strText == text;
-        }
-        return nCount;
-    }
-};
+class RunPage : public CWizardTest {};
 
 // A failed run leaves the page with Restart focused, its hint, and Back;
 // Restart then runs again, and this time the payload is there.
@@ -90,8 +80,7 @@ TEST_F(RunPage, BackThenNextRunsAgainWithoutReloading) {
 
 // A close request while files are extracted stops the run before its next
 // entry (message 207) and leaves the wizard open; the next one closes it.
-// Pump 1 comes before the engine counts the run as started, pump 2 after
-// the first entry.
+// Pump 1 comes before the first entry, pump 2 after it.
 class CancelDuringRun : public RunPage, public testing::WithParamInterface<int> {};
 
 TEST_P(CancelDuringRun, StopsTheRunAndKeepsTheWizard) {
@@ -112,7 +101,7 @@ TEST_P(CancelDuringRun, StopsTheRunAndKeepsTheWizard) {
     EXPECT_EQ(m_ui.GetMessageBoxes().front().m_box.m_strText, Message(IDS_ERR_ABORTED));
     EXPECT_EQ(m_ui.GetMessageBoxes().front().m_box.m_eIcon, EMessageBoxIcon::Stop);
     EXPECT_FALSE(Reached(IDD_PAGE_FIN));
-    EXPECT_TRUE(fs::exists(m_target / "readme.txt"));
+    EXPECT_EQ(fs::exists(m_target / "readme.txt"), GetParam() > 1);
     EXPECT_FALSE(fs::exists(m_target / "docs"));
 }
 

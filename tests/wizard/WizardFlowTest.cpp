@@ -54,10 +54,11 @@ TEST_P(WizardShape, PagesAndButtonsFollowTheArchive) {
         EXPECT_EQ(snapshot.m_nButtons, nButtons) << "page " << nPage;
         EXPECT_EQ(snapshot.m_strTitle, kTitle) << "page " << nPage;
     }
-    // The run page: the position's buttons, then its own, then none for the run.
+    // The run page: the position's buttons, then its own, then none for the
+    // run (the run also locks and unlocks them, which repeats a state).
     std::vector<B> run;
     for (const auto& record : m_ui.GetButtonStates()) {
-        if (record.m_nPageTemplateId == IDD_PAGE_RUN) {
+        if (record.m_nPageTemplateId == IDD_PAGE_RUN && (run.empty() || run.back() != record.m_nButtons)) {
             run.push_back(record.m_nButtons);
         }
     }

@@ -181,6 +181,16 @@ public:
         return texts;
     }
 
+    // How often the run page's status line was given this text.
+    [[nodiscard]] int CountStatus(const std::string& text) const {
+        int nCount = 0;
+        for (const auto& record : m_ui.GetTextChanges()) {
+            nCount += record.m_nTemplateId == IDD_PAGE_RUN && record.m_nControlId == IDC_RUN_STATUS &&
+                      record.m_strText == text;
+        }
+        return nCount;
+    }
+
     [[nodiscard]] bool Reached(int nTemplateId) const {
         const auto& pages = m_ui.GetActivatedPages();
         return std::find(pages.begin(), pages.end(), nTemplateId) != pages.end();

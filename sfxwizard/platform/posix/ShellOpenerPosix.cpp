@@ -1,3 +1,4 @@
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -45,9 +46,20 @@ public:
         std::string program = "xdg-open";
         std::string argument = path;
         std::array<char*, 3> argv{program.data(), argument.data(), nullptr};
+        // The console wizard ignores SIGPIPE; the opener and what it starts
+        // get the default back, as any program started from a shell has it.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
         pid_t child = 0;
         // posix_spawnp reports a program that cannot be found or executed.
-        if (posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+        const int error = posix_spawnp(&child, program.c_str(), nullptr, &attributes, argv.data(), environ);
+        posix_spawnattr_destroy(&attributes);
+        if (error != 0) {
             return false;
         }
         return AwaitVerdict(child);

@@ -1,4 +1,7 @@
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
 
 #include "Environment.h"
 #include "FileSystem.h"
@@ -28,15 +31,41 @@ bool GetBaseDirectory(const char* variable, const char* homeDefault, std::string
     return true;
 }
 
+// The whole of a small configuration file; what lies beyond 1 MiB is not
+// read. Plain system calls rather than file streams: the streams would
+// bring the C++ library's locale machinery into every archive's stub.
+std::string ReadSmallFile(const std::string& file) {
+    std::string text;
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return text;
+    }
+    std::array<char, 4096> buffer{};
+    while (text.size() < (1U << 20U)) {
+        const ssize_t length = read(fd, buffer.data(), buffer.size());
+        if (length <= 0) {
+            break;
+        }
+        text.append(buffer.data(), static_cast<std::size_t>(length));
+    }
+    close(fd);
+    return text;
+}
+
 // The value of `key` in user-dirs.dirs: a double-quoted text that starts with
 // "$HOME" or "/", with backslash escapes. The file is read by a shell, so the
 // last assignment counts.
 bool ReadUserDirsEntry(const std::string& file, const std::string& key, const std::string& home,
                        std::string& directory) {
-    std::ifstream stream(file);
-    std::string line;
+    const std::string text = ReadSmallFile(file);
     bool found = false;
-    while (std::getline(stream, line)) {
+    for (std::size_t lineBegin = 0; lineBegin < text.size();) {
+        std::size_t lineEnd = text.find('\n', lineBegin);
+        if (lineEnd == std::string::npos) {
+            lineEnd = text.size();
+        }
+        const std::string line = text.substr(lineBegin, lineEnd - lineBegin);
+        lineBegin = lineEnd + 1;
         const std::size_t begin = line.find_first_not_of(" \t");
         if (begin == std::string::npos || line.compare(begin, key.size() + 2, key + "=\"") != 0) {
             continue;

@@ -9,6 +9,7 @@
 
 #include "ui/UiContext.h"
 #include "ui/WizardPage.h"
+#include "ui/console/BrokenPipeSignal.h"
 #include "ui/console/ConsoleText.h"
 #include "ui/console/InterruptSignal.h"
 #include "ui/console/LineReader.h"
@@ -192,7 +193,8 @@ CConsoleFrontEnd::CConsoleFrontEnd(int nInputFd, std::FILE* pOut, COptions optio
       m_pOut(pOut),
       m_bInteractive(options.m_bInteractive.value_or(isatty(nInputFd) != 0 && isatty(fileno(pOut)) != 0)),
       m_nPageLines(std::max<std::size_t>(options.m_nPageLines, 1)),
-      m_bInputIsTerminal(isatty(nInputFd) != 0),
+      m_bInputIsTerminal(options.m_bInputIsTerminal.value_or(isatty(nInputFd) != 0)),
+      m_pBrokenPipe(std::make_unique<CBrokenPipeSignal>()),
       m_pReader(std::make_unique<CLineReader>(nInputFd)) {
     if (options.m_nWidth != 0) {
         m_nWidth = options.m_nWidth;
@@ -211,6 +213,14 @@ CConsoleFrontEnd::~CConsoleFrontEnd() {
 
 bool CConsoleFrontEnd::IsInputEnded() const {
     return m_pReader->IsEnded();
+}
+
+bool CConsoleFrontEnd::IsOutputBroken() const {
+    return std::ferror(m_pOut) != 0;
+}
+
+bool CConsoleFrontEnd::MayDefaultTo(const CControl& control) const {
+    return m_bInputIsTerminal || !control.HasStyle(ControlStyle::Destructive);
 }
 
 // ---- what is open ----
@@ -235,7 +245,7 @@ void CConsoleFrontEnd::HideSheet(CWizardSheet& sheet) {
 void CConsoleFrontEnd::ShowDialog(CDialogWindow& dialog) {
     m_openDialogs.push_back(&dialog);
     std::erase_if(m_shownTexts, [&dialog](const auto& shown) { return shown.first == &dialog; });
-    Print("\n-- " + std::string(dialog.GetTemplate().m_strCaption) + " --\n");
+    Print("\n-- " + EscapeForTerminal(dialog.GetTemplate().m_strCaption) + " --\n");
 }
 
 void CConsoleFrontEnd::HideDialog(CDialogWindow& dialog) {
@@ -304,13 +314,15 @@ void CConsoleFrontEnd::UpdateNow(CDialogWindow& window) {
 
 // ---- drawing ----
 
+// Escaping is idempotent, so texts escaped before (to measure or wrap
+// them) pass unchanged.
 void CConsoleFrontEnd::Print(const std::string& strText) {
     EndLiveLine();
-    std::fputs(strText.c_str(), m_pOut);
+    std::fputs(EscapeForTerminal(strText, true).c_str(), m_pOut);
 }
 
 void CConsoleFrontEnd::PrintWrapped(const std::string& strText) {
-    for (const std::string& strLine : WrapText(strText, m_nWidth - 1)) {
+    for (const std::string& strLine : WrapText(EscapeForTerminal(strText, true), m_nWidth - 1)) {
         Print(strLine + "\n");
     }
 }
@@ -319,7 +331,7 @@ void CConsoleFrontEnd::DrawHeader(const CWizardPage& page) {
     Print("\n");
     if (const std::string strTitle = m_pSheet != nullptr ? m_pSheet->GetWindowTitle() : std::string();
         !strTitle.empty()) {
-        Print("== " + strTitle + " ==\n");
+        Print("== " + EscapeForTerminal(strTitle) + " ==\n");
     }
     const CBanner& banner = page.GetBanner();
     if (!banner.m_strTitle.empty()) {
@@ -348,7 +360,7 @@ void CConsoleFrontEnd::DrawBody(CDialogWindow& window) {
 // Pages through the text on a terminal; false when the paging was ended by
 // the end of the input or by Ctrl+C (left pending for the next question).
 bool CConsoleFrontEnd::DrawLongText(const std::string& strText) {
-    const std::vector<std::string> lines = WrapText(strText, m_nWidth - 1);
+    const std::vector<std::string> lines = WrapText(EscapeForTerminal(strText, true), m_nWidth - 1);
     const bool bPaged = m_bInteractive && lines.size() > m_nPageLines;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (bPaged && i > 0 && i % m_nPageLines == 0) {
@@ -405,7 +417,7 @@ void CConsoleFrontEnd::DrawLive(const CDialogWindow& window) {
     if (!m_bInteractive) {
         if (strStatus != m_strLastLive) {
             m_strLastLive = strStatus;
-            Print(strBar + "  " + strStatus + "\n");
+            Print(strBar + "  " + EscapeForTerminal(strStatus) + "\n");
             std::fflush(m_pOut);
         }
         return;
@@ -436,6 +448,9 @@ ELineResult CConsoleFrontEnd::ReadAnswer(const std::string& strPrompt, std::stri
     Print(strPrompt);
     std::fflush(m_pOut);
     ELineResult result = ELineResult::Ended;
+    if (IsOutputBroken()) {
+        return result;
+    }
     if (bSecret && m_bInputIsTerminal) {
         const CEchoOff echoOff(m_nInputFd);
         result = m_pReader->ReadLine(strAnswer);
@@ -491,7 +506,7 @@ bool CConsoleFrontEnd::WaitForInput() {
     if (DeliverInterrupt()) {
         return true;
     }
-    if (m_pReader->IsEnded()) {
+    if (m_pReader->IsEnded() || IsOutputBroken()) {
         return false;
     }
     CDialogWindow* pTop = TopWindow();
@@ -562,7 +577,7 @@ bool CConsoleFrontEnd::AskEdit(CDialogWindow& window, std::size_t nIndex) {
     std::string strPrompt = strLabel;
     if (!strCurrent.empty()) {
         // A password is never shown; Enter keeps what was typed before.
-        strPrompt += bSecret ? " [unchanged]" : " [" + strCurrent + "]";
+        strPrompt += bSecret ? " [unchanged]" : " [" + EscapeForTerminal(strCurrent) + "]";
     }
     strPrompt += ": ";
     std::string strAnswer;
@@ -582,10 +597,14 @@ bool CConsoleFrontEnd::AskCheckBox(CDialogWindow& window, std::size_t nIndex) {
     const CControl& control = window.GetControls()[nIndex];
     const int nId = control.GetId();
     const bool bChecked = control.IsChecked();
-    const std::string strPrompt = StripMnemonic(control.GetText()) + (bChecked ? " [Y/n]: " : " [y/N]: ");
+    // A checked box whose choice overwrites keeps it only when asked for.
+    const bool bKeepOnEmpty = !bChecked || MayDefaultTo(control);
+    const char* pszChoices = !bKeepOnEmpty ? " [y/n]: " : bChecked ? " [Y/n]: " : " [y/N]: ";
+    const std::string strPrompt = EscapeForTerminal(StripMnemonic(control.GetText())) + pszChoices;
     bool bWanted = bChecked;
-    const ELineResult result = AskChoice(strPrompt, "Please answer y or n.\n", [&bWanted](const std::string& strWord) {
-        if (!strWord.empty() && strWord != "y" && strWord != "yes" && strWord != "n" && strWord != "no") {
+    const ELineResult result = AskChoice(strPrompt, "Please answer y or n.\n", [&](const std::string& strWord) {
+        if (strWord.empty() ? !bKeepOnEmpty
+                            : strWord != "y" && strWord != "yes" && strWord != "n" && strWord != "no") {
             return false;
         }
         bWanted = strWord.empty() ? bWanted : strWord.front() == 'y';
@@ -614,7 +633,7 @@ bool CConsoleFrontEnd::AskRadioGroup(CDialogWindow& window, std::size_t nIndex) 
         if (pButton->IsChecked()) {
             strCurrent = strNumber;
         }
-        Print("  " + strNumber + ") " + StripMnemonic(pButton->GetText()) + "\n");
+        Print("  " + strNumber + ") " + EscapeForTerminal(StripMnemonic(pButton->GetText())) + "\n");
     }
     const std::string strPrompt =
         "Choose 1-" + std::to_string(choices.size()) + (strCurrent.empty() ? "" : " [" + strCurrent + "]") + ": ";
@@ -663,7 +682,8 @@ std::vector<CConsoleFrontEnd::COption> CConsoleFrontEnd::CollectOptions(CDialogW
         const int nId = buttonIds[i];
         options.push_back(COption{letters[i], StripMnemonic(buttonTexts[i]), [&window, nId] { window.UserClick(nId); }});
         const CControl* pButton = window.GetItem(nId);
-        if (pSheet == nullptr && (nId == window.GetFocusId() || (cDefault == '\0' && pButton->HasStyle(ControlStyle::DefPushButton)))) {
+        if (pSheet == nullptr && MayDefaultTo(*pButton) &&
+            (nId == window.GetFocusId() || (cDefault == '\0' && pButton->HasStyle(ControlStyle::DefPushButton)))) {
             cDefault = letters[i];
         }
     }
@@ -738,8 +758,14 @@ ELineResult CConsoleFrontEnd::AskChoice(const std::string& strPrompt, const std:
 
 void CConsoleFrontEnd::PollInput() {
     // Answers typed ahead belong to later questions, so only Ctrl+C is taken
-    // here; it reaches the active page as a close request.
+    // here; it reaches the active page as a close request. So does an output
+    // that broke: long work stops after its current step rather than going
+    // on unseen.
     DeliverInterrupt();
+    if (IsOutputBroken() && !m_bBrokenOutputClosed) {
+        m_bBrokenOutputClosed = true;
+        DeliverClose();
+    }
     if (m_pSheet != nullptr && m_pSheet->GetActivePage() != nullptr) {
         DrawLive(*m_pSheet->GetActivePage());
     }
@@ -750,7 +776,7 @@ void CConsoleFrontEnd::PollInput() {
 int CConsoleFrontEnd::ShowMessageBox(const CMessageBox& box) {
     std::string strText = IconWord(box.m_eIcon) + box.m_strText;
     if (!box.m_strCaption.empty()) {
-        strText = "[" + box.m_strCaption + "] " + strText;
+        strText = "[" + EscapeForTerminal(box.m_strCaption) + "] " + strText;
     }
     Print("\n");
     PrintWrapped(strText);

@@ -12,6 +12,7 @@
 
 #include "ui/FrontEnd.h"
 
+class CBrokenPipeSignal;
 class CInterruptSignal;
 class CLineReader;
 enum class ELineResult;
@@ -24,7 +25,15 @@ enum class ELineResult;
 // prompt, which offers only what the page allows, each by its mnemonic
 // letter. Message boxes and the overwrite prompt ask for a button letter.
 // The end of the input cancels; Ctrl+C is a close request, delivered from
-// the input calls (never from the signal handler).
+// the input calls (never from the signal handler). Output that can no longer
+// be written (a closed pipe) ends the input too, and stops long work as a
+// close request does.
+//
+// Everything printed is escaped for the terminal (EscapeForTerminal), so no
+// text of an archive (names, licence, title) can control the terminal.
+// Answers read from a script, not typed at a terminal, never take a default
+// that overwrites or deletes (a control styled Destructive) from an empty
+// line: a script out of step by one line stops instead.
 //
 // Input is read line by line from a file descriptor through a buffer of our
 // own, so an answer is taken only by the question it belongs to; PollInput
@@ -35,6 +44,9 @@ public:
         // Terminal behaviour (paging, in-place progress, no echo for
         // passwords, beeps). Unset: input and output are terminals.
         std::optional<bool> m_bInteractive;
+        // Answers are typed by a user (no echo in the transcript, Enter
+        // keeps every default). Unset: the input is a terminal.
+        std::optional<bool> m_bInputIsTerminal;
         // Install a SIGINT handler for the front-end's lifetime (only one
         // front-end in the process may do so at a time).
         bool m_bHandleInterrupt = true;
@@ -54,6 +66,9 @@ public:
     [[nodiscard]] bool IsInteractive() const { return m_bInteractive; }
     // Whether the input has ended (every later question is cancelled).
     [[nodiscard]] bool IsInputEnded() const;
+    // Whether writing the output failed (a closed pipe): no one sees the
+    // questions any more, so they are answered as at the end of the input.
+    [[nodiscard]] bool IsOutputBroken() const;
 
     // ---- CFrontEnd ----
     void ShowSheet(CWizardSheet& sheet) override;
@@ -96,6 +111,8 @@ private:
                           const std::function<bool(const std::string&)>& accept);
     ELineResult ReadAnswer(const std::string& strPrompt, std::string& strAnswer, bool bSecret = false);
     bool HandleUnanswered(ELineResult result);
+    // An empty answer may choose this control's action as the default.
+    [[nodiscard]] bool MayDefaultTo(const CControl& control) const;
     void Print(const std::string& strText);
     void PrintWrapped(const std::string& strText);
 
@@ -106,6 +123,9 @@ private:
     bool m_bInputIsTerminal;
     std::size_t m_nWidth = 80;
     std::unique_ptr<CInterruptSignal> m_pInterrupt;
+    std::unique_ptr<CBrokenPipeSignal> m_pBrokenPipe;
+    // The close request for a broken output was delivered.
+    bool m_bBrokenOutputClosed = false;
     std::unique_ptr<CLineReader> m_pReader;
 
     CWizardSheet* m_pSheet = nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 
 namespace {
 
@@ -74,7 +75,118 @@ void WrapLine(std::string_view line, std::size_t nWidth, std::vector<std::string
     lines.emplace_back(line);
 }
 
+// One thing the terminal shows: a character (one column) or an escape or
+// tab expansion (one column per byte of its text); a line end has none.
+struct CTerminalUnit {
+    std::string m_strText;
+    std::size_t m_nColumns;
+};
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+std::string HexEscape(char cPrefix, std::uint32_t nValue, int nDigits) {
+    std::string strEscape = {'\\', cPrefix};
+    for (int nShift = 4 * (nDigits - 1); nShift >= 0; nShift -= 4) {
+        strEscape += kHexDigits[(nValue >> nShift) & 0xF];
+    }
+    return strEscape;
+}
+
+// Controls that reorder text on a terminal that applies the bidirectional
+// algorithm: marks, embeddings, overrides and isolates.
+bool IsBidiControl(std::uint32_t nCode) {
+    return nCode == 0x061C || nCode == 0x200E || nCode == 0x200F || (nCode >= 0x202A && nCode <= 0x202E) ||
+           (nCode >= 0x2066 && nCode <= 0x2069);
+}
+
+// The length of the well-formed UTF-8 sequence at the start of text (no
+// overlong forms, no surrogates, nothing above U+10FFFF), and its code
+// point; 0 when the first byte starts none.
+std::size_t DecodeUtf8(std::string_view text, std::uint32_t& nCode) {
+    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char cLead = byte(0);
+    std::size_t nLength = 0;
+    unsigned char cMin = 0x80;
+    unsigned char cMax = 0xBF;
+    if (cLead >= 0xC2 && cLead <= 0xDF) {
+        nLength = 2;
+        nCode = cLead & 0x1Fu;
+    } else if (cLead >= 0xE0 && cLead <= 0xEF) {
+        nLength = 3;
+        nCode = cLead & 0x0Fu;
+        cMin = cLead == 0xE0 ? 0xA0 : 0x80;
+        cMax = cLead == 0xED ? 0x9F : 0xBF;
+    } else if (cLead >= 0xF0 && cLead <= 0xF4) {
+        nLength = 4;
+        nCode = cLead & 0x07u;
+        cMin = cLead == 0xF0 ? 0x90 : 0x80;
+        cMax = cLead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (text.size() < nLength) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < nLength; ++i) {
+        const unsigned char cNext = byte(i);
+        if (cNext < (i == 1 ? cMin : 0x80) || cNext > (i == 1 ? cMax : 0xBF)) {
+            return 0;
+        }
+        nCode = (nCode << 6) | (cNext & 0x3Fu);
+    }
+    return nLength;
+}
+
+std::vector<CTerminalUnit> TerminalUnits(std::string_view text, bool bKeepLineEnds) {
+    constexpr std::size_t kTabStop = 8;
+    std::vector<CTerminalUnit> units;
+    std::size_t nColumn = 0;
+    const auto add = [&](std::string strText, std::size_t nColumns) {
+        nColumn += nColumns;
+        units.push_back(CTerminalUnit{std::move(strText), nColumns});
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const auto cByte = static_cast<unsigned char>(text[i]);
+        if (bKeepLineEnds && cByte == '\n') {
+            units.push_back(CTerminalUnit{"\n", 0});
+            nColumn = 0;
+            ++i;
+        } else if (bKeepLineEnds && cByte == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            ++i;
+        } else if (cByte == '\t') {
+            const std::size_t nBlanks = kTabStop - nColumn % kTabStop;
+            add(std::string(nBlanks, ' '), nBlanks);
+            ++i;
+        } else if (cByte < 0x20 || cByte == 0x7F) {
+            add(HexEscape('x', cByte, 2), 4);
+            ++i;
+        } else if (cByte < 0x80) {
+            add(std::string(1, static_cast<char>(cByte)), 1);
+            ++i;
+        } else if (std::uint32_t nCode = 0; const std::size_t nLength = DecodeUtf8(text.substr(i), nCode)) {
+            if (nCode <= 0x9F || IsBidiControl(nCode)) {
+                add(HexEscape('u', nCode, 4), 6);
+            } else {
+                add(std::string(text.substr(i, nLength)), 1);
+            }
+            i += nLength;
+        } else {
+            add(HexEscape('x', cByte, 2), 4);
+            ++i;
+        }
+    }
+    return units;
+}
+
 } // namespace
+
+std::string EscapeForTerminal(std::string_view text, bool bKeepLineEnds) {
+    std::string strShown;
+    for (const CTerminalUnit& unit : TerminalUnits(text, bKeepLineEnds)) {
+        strShown += unit.m_strText;
+    }
+    return strShown;
+}
 
 std::string StripMnemonic(std::string_view text) {
     std::string strPlain;
@@ -149,13 +261,37 @@ std::string NormaliseAnswer(std::string_view text) {
 }
 
 std::string ShortenInMiddle(std::string_view text, std::size_t nWidth) {
-    if (text.size() <= nWidth) {
-        return std::string(text);
+    const std::vector<CTerminalUnit> units = TerminalUnits(text, false);
+    std::size_t nTotal = 0;
+    for (const CTerminalUnit& unit : units) {
+        nTotal += unit.m_nColumns;
+    }
+    std::string strHead;
+    std::size_t nUsed = 0;
+    const auto takeHead = [&](std::size_t nRoom) {
+        for (const CTerminalUnit& unit : units) {
+            if (nUsed + unit.m_nColumns > nRoom) {
+                break;
+            }
+            nUsed += unit.m_nColumns;
+            strHead += unit.m_strText;
+        }
+    };
+    if (nTotal <= nWidth) {
+        takeHead(nTotal);
+        return strHead;
     }
     if (nWidth <= 3) {
-        return std::string(text.substr(0, nWidth));
+        takeHead(nWidth);
+        return strHead;
     }
     const std::size_t nKeep = nWidth - 3;
-    const std::size_t nHead = nKeep / 2;
-    return std::string(text.substr(0, nHead)) + "..." + std::string(text.substr(text.size() - (nKeep - nHead)));
+    takeHead(nKeep / 2);
+    std::string strTail;
+    std::size_t nTailUsed = 0;
+    for (auto it = units.rbegin(); it != units.rend() && nTailUsed + it->m_nColumns <= nKeep - nKeep / 2; ++it) {
+        nTailUsed += it->m_nColumns;
+        strTail.insert(0, it->m_strText);
+    }
+    return strHead + "..." + strTail;
 }

@@ -29,5 +29,15 @@
 // The text without blanks at either end, in lower case.
 [[nodiscard]] std::string NormaliseAnswer(std::string_view text);
 
-// The text shortened to nWidth characters by "..." in its middle.
+// The text as it may reach a terminal: nothing in it can move the cursor,
+// change colours or titles, ring the bell or reorder what follows. Control
+// characters (C0, DEL, C1), bidirectional controls and bytes that are not
+// UTF-8 become visible escapes ("\x1B", "\u202E"); a tab becomes blanks to
+// the next column of 8. With bKeepLineEnds, LF stays and a CR before it
+// goes (the text's lines); otherwise they are escaped like the rest.
+[[nodiscard]] std::string EscapeForTerminal(std::string_view text, bool bKeepLineEnds = false);
+
+// The text, escaped as EscapeForTerminal does, shortened to at most nWidth
+// columns by "..." in its middle. A character or an escape is kept or
+// dropped whole, never cut.
 [[nodiscard]] std::string ShortenInMiddle(std::string_view text, std::size_t nWidth);

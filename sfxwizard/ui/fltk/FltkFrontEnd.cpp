@@ -279,8 +279,8 @@ void CFltkFrontEnd::SetWaitCursor(bool bWait) {
 
 } // namespace
 
-std::unique_ptr<CFrontEnd> CreateGraphicalFrontEnd() {
-    if (!OpenDisplayForFltk()) {
+std::unique_ptr<CFrontEnd> CreateGraphicalFrontEnd(std::string& strWhyNot) {
+    if (!OpenDisplayForFltk(strWhyNot)) {
         return nullptr;
     }
     return std::make_unique<CFltkFrontEnd>();

@@ -115,14 +115,17 @@ void CSheetWindow::OnClose(Fl_Widget* /*pWindow*/, void* pData) {
 }
 
 // Enter presses the focused push button, else the default button (Next or
-// Finish), wherever the mouse pointer is.
+// Finish), wherever the mouse pointer is. While the sheet works (a run),
+// Cancel holds the focus only because Next was disabled under it: an Enter
+// pressed twice to go on must not abort the run, so Enter leaves it alone
+// (Escape, the close box and a click still stop the run).
 void CSheetWindow::PressDefault() {
     if (m_pPageView != nullptr && m_pPageView->PressFocusedButton()) {
         return;
     }
     Fl_Widget* pFocus = Fl::focus();
     if (pFocus == m_pBack || pFocus == m_pNext || pFocus == m_pFinish || pFocus == m_pCancel) {
-        if (pFocus->active() != 0) {
+        if (pFocus->active() != 0 && !(pFocus == m_pCancel && m_sheet.IsWorking())) {
             pFocus->do_callback();
         }
         return;

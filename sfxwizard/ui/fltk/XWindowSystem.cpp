@@ -3,9 +3,10 @@
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
 
-bool OpenDisplayForFltk() {
+bool OpenDisplayForFltk(std::string& strWhyNot) {
     Display* pDisplay = XOpenDisplay(nullptr);
     if (pDisplay == nullptr) {
+        strWhyNot = std::string("cannot open display \"") + XDisplayName(nullptr) + "\"";
         return false;
     }
     fl_open_display(pDisplay);

@@ -7,9 +7,10 @@ class Fl_Window;
 // The few X11 calls that FLTK does not wrap. Kept apart because the X
 // headers define macros (None, Status, ...) that clash with ordinary names.
 
-// Opens the display named by DISPLAY and hands it to FLTK; false when it
-// cannot be opened. FLTK, left to open it itself, would end the process.
-[[nodiscard]] bool OpenDisplayForFltk();
+// Opens the display named by DISPLAY and hands it to FLTK; false, with the
+// reason in strWhyNot, when it cannot be opened. FLTK, left to open it
+// itself, would end the process.
+[[nodiscard]] bool OpenDisplayForFltk(std::string& strWhyNot);
 
 // Sets a text property of a shown window. The wizard publishes its state
 // this way (_SFXWIZARD_PAGE: the active page's template number;

@@ -83,6 +83,14 @@ CScriptedFrontEnd& CScriptedFrontEnd::Then(CScriptStep step) {
     return *this;
 }
 
+CScriptedFrontEnd& CScriptedFrontEnd::Together(std::vector<CScriptStep> steps) {
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        steps[i].m_bWithPrevious = i > 0;
+        m_script.push_back(std::move(steps[i]));
+    }
+    return *this;
+}
+
 CScriptedFrontEnd& CScriptedFrontEnd::AtPump(int nPump, CScriptStep step) {
     m_injected.emplace(nPump, std::move(step));
     return *this;
@@ -190,7 +198,8 @@ bool CScriptedFrontEnd::WaitForInput() {
         if (!Perform(step)) {
             break;
         }
-        if (!bCall) {
+        const bool bMore = !m_script.empty() && m_script.front().m_bWithPrevious;
+        if (!bCall && !bMore) {
             return true;
         }
     }

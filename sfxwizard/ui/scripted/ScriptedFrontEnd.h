@@ -42,6 +42,8 @@ struct CScriptStep {
     EWizardButton m_eButton = EWizardButton::Next;
     std::optional<std::string> m_folder{};
     std::function<void()> m_fn{};
+    // Delivered in the same WaitForInput as the step before it.
+    bool m_bWithPrevious = false;
 };
 
 // A front-end for tests. It plays a script in order: input steps when the
@@ -68,8 +70,13 @@ public:
     CScriptedFrontEnd& Answer(int nButtonId) { return Then(CScriptStep::Answer(nButtonId)); }
     CScriptedFrontEnd& Folder(std::optional<std::string> path) { return Then(CScriptStep::Folder(std::move(path))); }
     CScriptedFrontEnd& Call(std::function<void()> fn) { return Then(CScriptStep::Call(std::move(fn))); }
+    // Input steps delivered one after the other in one WaitForInput, as a
+    // graphical front-end delivers every event that is waiting (keys pressed
+    // faster than the wizard answers).
+    CScriptedFrontEnd& Together(std::vector<CScriptStep> steps);
     // Runs an input or Call step during the nPump-th PumpMessages (counted
-    // from 1 over the front-end's life), before that pump's posted messages.
+    // from 1 over the front-end's life), where that pump reads input: after
+    // the messages that were posted before it.
     CScriptedFrontEnd& AtPump(int nPump, CScriptStep step);
     // Every step, injected ones included, has been played.
     [[nodiscard]] bool IsScriptDone() const { return m_script.empty() && m_injected.empty(); }

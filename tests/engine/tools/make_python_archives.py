@@ -10,11 +10,22 @@
       central records, code page 437 names and Unicode Path fields.
   make_python_archives.py many COUNT OUT_FILE
       COUNT small entries; each entry's data is its own name.
+  make_python_archives.py others OUT_DIR
+      archives as other tools write them, by zipfile with the attributes
+      set by hand: directories marked only by their trailing "/", the
+      "version made by" of other systems, attributes of 0, duplicate names,
+      directory entries after their files, "./" prefixes, comments, empty
+      archives, and data in front of the archive.
+  make_python_archives.py refused OUT_DIR
+      one archive for each kind of entry that the stub refuses or would
+      rename; each file is named after the kind.
 """
+import io
 import os
 import stat
 import struct
 import sys
+import warnings
 import zipfile
 import zlib
 
@@ -54,7 +65,9 @@ DOS_DATE = ((2021 - 1980) << 9) | (6 << 5) | 15   # 2021-06-15
 
 def write_archive(path, entries, zip64=False):
     """entries: dicts with name (bytes), data, and optionally method, flags,
-    descriptor ("sig", "nosig", "sig64"), extra, external, made_by."""
+    descriptor ("sig", "nosig", "sig64"), extra, external, made_by, and
+    claimed_size and claimed_crc (the central record's uncompressed size
+    and CRC-32, when they are to differ from the data's)."""
     out = bytearray()
     central = bytearray()
     for e in entries:
@@ -93,6 +106,8 @@ def write_archive(path, entries, zip64=False):
         if zip64:
             central_extra = struct.pack("<HHQQQ", 1, 24, len(data), len(payload), offset) + extra
             csize = usize = coffset = 0xFFFFFFFF
+        usize = e.get("claimed_size", usize)
+        crc = e.get("claimed_crc", crc)
         central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014b50, e.get("made_by", (UNIX << 8) | 30),
                                45 if zip64 else 20, flags, method, DOS_TIME, DOS_DATE, crc, csize,
                                usize, len(e["name"]), len(central_extra), 0, 0, 0,
@@ -164,12 +179,117 @@ def make_many(count, path):
             archive.writestr(name, name)
 
 
+FAT, NTFS, VFAT, MACOS = 0, 11, 14, 19
+
+
+def add_entry(archive, name, data=b"", host=UNIX, external=0, compression=zipfile.ZIP_DEFLATED):
+    info = zipfile.ZipInfo(name, (2021, 6, 15, 10, 30, 12))
+    info.compress_type = compression
+    archive.writestr(info, data)
+    # zipfile fills in attributes of its own when it writes the local
+    # header; the central record, written at close, takes these.
+    info.create_system = host
+    info.external_attr = external
+
+
+def zip_bytes(entries, comment=b""):
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w") as archive:
+        for entry in entries:
+            add_entry(archive, *entry)
+        archive.comment = comment
+    return buffer.getvalue()
+
+
+def make_others(out_dir):
+    def write(name, data):
+        with open(os.path.join(out_dir, name), "wb") as f:
+            f.write(data)
+
+    # As Java's archive writer makes them: MS-DOS host, attributes 0, the
+    # folders marked only by their trailing "/".
+    java = [("META-INF/", b"", FAT, 0, zipfile.ZIP_STORED),
+            ("META-INF/MANIFEST.MF", b"Manifest-Version: 1.0\r\n", FAT),
+            ("javax/annotation/", b"", FAT, 0),
+            ("javax/annotation/Nonnull.class", bytes(range(256)) * 4, FAT)]
+    write("java.zip", zip_bytes(java))
+    # Entry i of hosts.zip: made by, external attributes.
+    write("hosts.zip", zip_bytes([
+        ("unix-0.txt", b"u", UNIX, 0),
+        ("unix-0755.txt", b"u", UNIX, 0o100755 << 16),
+        ("unix-folder-0/", b"", UNIX, 0),
+        ("unix-folder-mode-of-a-file/", b"", UNIX, 0o100640 << 16),
+        ("fat-0.txt", b"f", FAT, 0),
+        ("fat-readonly.txt", b"f", FAT, 0x01),
+        ("fat-agreeing-unix-mode.txt", b"f", FAT, (0o100600 << 16) | 0x20),
+        ("fat-disagreeing-unix-mode.txt", b"f", FAT, 0o100755 << 16),
+        ("fat-folder-unix-mode/", b"", FAT, (0o40700 << 16) | 0x10),
+        ("ntfs.txt", b"n", NTFS, 0x20),
+        ("ntfs-unix-mode.txt", b"n", NTFS, 0o100755 << 16),
+        ("vfat-readonly.txt", b"v", VFAT, 0x21),
+        ("macos.txt", b"m", MACOS, 0o100755 << 16),
+        ("macos-link", b"macos.txt", MACOS, 0o120777 << 16),
+        ("fat-folder-attribute", b"", FAT, 0x10),
+    ]))
+    # Directories after their files, a duplicate name (the later one wins
+    # when it overwrites), "./" prefixes, a comment.
+    layout = [("late/inner.txt", b"inner", FAT, 0),
+              ("late/", b"", FAT, 0),
+              ("dup.txt", b"first", UNIX, 0o100644 << 16),
+              ("./dot/file.txt", b"dot", UNIX, 0o100644 << 16),
+              ("dup.txt", b"second", UNIX, 0o100644 << 16)]
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")  # zipfile warns of the duplicate name
+        write("layout.zip", zip_bytes(layout, b"An archive comment."))
+    write("empty.zip", zip_bytes([], b"Nothing in here."))
+    # Appended to a program without adjusting the offsets, as a
+    # self-extracting archive of another tool may be; and the same with
+    # ZIP64 end records.
+    stub = b"MZ" + bytes(range(256)) * 8
+    write("prefixed.zip", stub + zip_bytes(java))
+    prefixed64 = os.path.join(out_dir, "prefixed64.zip")
+    write_archive(prefixed64, [{"name": b"sub/", "data": b"", "method": 0, "external": 0},
+                               {"name": b"sub/file.txt", "data": b"zip64 behind a program\n"}], zip64=True)
+    with open(prefixed64, "rb") as f:
+        body = f.read()
+    write("prefixed64.zip", stub + body)
+
+
+def make_refused(out_dir):
+    def write(name, entries):
+        write_archive(os.path.join(out_dir, name + ".zip"),
+                      [{"name": b"fine.txt", "data": b"fine\n"}] + entries)
+
+    write("DrivePrefix", [{"name": b"x:b.txt", "data": b"b\n"}])
+    write("AbsoluteName", [{"name": b"/etc/b.txt", "data": b"b\n"}])
+    write("Backslash", [{"name": b"dir\\b.txt", "data": b"b\n", "made_by": 20, "external": 0x20}])
+    write("NulByte", [{"name": b"b.txt\0.sh", "data": b"b\n"}])
+    write("DotDotSegment", [{"name": b"sub/../../b.txt", "data": b"b\n"}])
+    write("NoName", [{"name": b".", "data": b"b\n"}])
+    write("DirectoryWithData", [{"name": b"folder/", "data": b"hidden\n", "external": 0}])
+    write("Encrypted", [{"name": b"secret.txt", "data": b"b\n", "flags": 0x01}])
+    write("Bzip2", [{"name": b"packed.bz2", "data": b"BZh91AY&SY", "method": 12}])
+    write("AbsoluteLink", [{"name": b"link", "data": b"/etc/passwd", "method": 0, "external": 0o120777 << 16}])
+    write("ClimbingLink", [{"name": b"sub/link", "data": b"../../x", "method": 0,
+                            "external": 0o120777 << 16}])
+    write("NulInLink", [{"name": b"x/", "data": b"", "method": 0, "external": 0o40755 << 16 | 0x10},
+                        {"name": b"link", "data": b"x/..\0/y", "method": 0, "external": 0o120777 << 16}])
+    write("SizesDisagree", [{"name": b"big.txt", "data": b"small\n", "claimed_size": 1 << 20}])
+    write("BadCrc", [{"name": b"crc.txt", "data": b"crc\n", "descriptor": "sig", "claimed_crc": 1234}])
+    write("SamePathTwice", [{"name": b"./fine.txt", "data": b"other\n"}])
+    write("FileWhereAFolderIsNeeded", [{"name": b"fine.txt/inner.txt", "data": b"inner\n"}])
+
+
 def main():
     command = sys.argv[1]
     if command == "zipfile":
         make_zipfile_archives(sys.argv[2], sys.argv[3])
     elif command == "handmade":
         make_handmade(sys.argv[2])
+    elif command == "others":
+        make_others(sys.argv[2])
+    elif command == "refused":
+        make_refused(sys.argv[2])
     elif command == "many":
         make_many(int(sys.argv[2]), sys.argv[3])
     else:

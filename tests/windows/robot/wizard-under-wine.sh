@@ -49,8 +49,37 @@ wine_run reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f 
 
 robot() { wine_run "$bin/wizard_robot.exe" "$1" "$(winpath "$2")" "$(winpath "$work/pictures")" "$(winpath "$3")" "${@:4}"; }
 
-cases=${CASES:-install overwrite cancel}
+cases=${CASES:-cli install overwrite cancel}
 has_case() { [[ " $cases " == *" $1 "* ]]; }
+
+# --- cli: the Quick start archive installed from the command line; the
+# messages on standard error and the exit statuses as on Linux
+if has_case cli; then
+  echo "demo-2026" >"$work/cli-password.txt"
+  echo "not the password" >"$work/cli-wrong.txt"
+  "$sfxpack" --windows --stub "$bin/sfxwizard.exe" --title "Corvadex Demo Application" \
+    --target-dir "./corvadex-demo" --licence "$source/examples/app/licence.txt" --deploy-licence LICENSE.txt \
+    --password-file "$work/cli-password.txt" --autorun README.txt -o "$work/cli-setup.exe" \
+    "$source/examples/app/files" >/dev/null 2>&1
+  cli() { wine_run "$work/cli-setup.exe" "$@" >"$work/cli.out" 2>"$work/cli.err"; }
+  status=0
+  cli --unattended --accept-licence --password-file "$(winpath "$work/cli-wrong.txt")" \
+    --target "$(winpath "$work/cli-refused")" || status=$?
+  (( status == 3 )) || fail "cli: a wrong password ended with $status, not 3"
+  grep -q "Wrong password." "$work/cli.err" || fail "cli: no \"Wrong password.\" on standard error"
+  [[ ! -e $work/cli-refused ]] || fail "cli: a refused run wrote its target"
+  status=0
+  cli --unattended --password-file "$(winpath "$work/cli-password.txt")" --target "$(winpath "$work/cli-x")" ||
+    status=$?
+  (( status == 3 )) || fail "cli: a licence not accepted ended with $status, not 3"
+  cli --unattended --accept-licence --password-file "$(winpath "$work/cli-password.txt")" \
+    --target "$(winpath "$work/cli-target")" || fail "cli: the installation failed: $(cat "$work/cli.err")"
+  diff -r "$source/examples/app/files" "$work/cli-target" -x LICENSE.txt || fail "cli: the tree differs"
+  cmp -s <(tr -d '\r' <"$work/cli-target/LICENSE.txt") "$source/examples/app/licence.txt" ||
+    fail "cli: the licence copy differs"
+  cli --list --password-file "$(winpath "$work/cli-password.txt")" || fail "cli: --list failed"
+  grep -q "docs/guide.html" "$work/cli.out" || fail "cli: --list does not name docs/guide.html"
+fi
 
 # --- install: wrong then right password, licence, a new folder, auto-run
 if has_case install; then

@@ -1,0 +1,123 @@
+#include "PayloadCheck.h"
+
+#include <cstdio>
+#include <limits>
+#include <unordered_map>
+
+#include "EntryRules.h"
+#include "PackErrors.h"
+#include "SaturatingSum.h"
+#include "ZipReader.h"
+
+namespace {
+
+// An entry's name for a message: bytes that a terminal would act on are
+// shown as \xNN.
+std::string Quoted(const std::string& name) {
+    std::string text = "'";
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            text += escaped;
+        } else {
+            text += c;
+        }
+    }
+    return text + "'";
+}
+
+// Where an entry lands below the target folder, one segment after the
+// other: "./a//b/" and "a/b" land on the same path.
+std::string LandingPath(const std::string& name) {
+    std::string path;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        const std::size_t end = std::min(name.find('/', start), name.size());
+        const std::string_view segment = std::string_view(name).substr(start, end - start);
+        if (!segment.empty() && segment != ".") {
+            if (!path.empty()) {
+                path += '/';
+            }
+            path += segment;
+        }
+        start = end + 1;
+    }
+    return path;
+}
+
+// Which entry makes each path, and whether as a folder; a folder that only
+// lies on the way of another entry counts as one too.
+class CLandingPaths {
+public:
+    explicit CLandingPaths(const std::string& source) : m_strSource(source) {}
+
+    void Add(const std::string& name, bool folder) {
+        const std::string path = LandingPath(name);
+        if (path.empty()) {
+            return;  // the target folder itself
+        }
+        for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+            Claim(path.substr(0, slash), name, true);
+        }
+        Claim(path, name, folder);
+    }
+
+private:
+    struct CUse {
+        std::string m_strName;
+        bool m_bFolder;
+    };
+
+    void Claim(const std::string& path, const std::string& name, bool folder) {
+        const auto [use, added] = m_uses.try_emplace(path, CUse{name, folder});
+        if (added || (folder && use->second.m_bFolder)) {
+            return;
+        }
+        throw CPackError("'" + m_strSource + "': the entries " + Quoted(use->second.m_strName) + " and " +
+                         Quoted(name) + " both extract to '" + path +
+                         "'; the installer would replace one with the other or fail");
+    }
+
+    std::string m_strSource;
+    std::unordered_map<std::string, CUse> m_uses;
+};
+
+}  // namespace
+
+std::int64_t CheckPayload(std::span<const std::uint8_t> payload, const std::string& source, bool checkData) {
+    CZipReader reader;
+    try {
+        reader.Open(payload);
+    } catch (const CZipException& error) {
+        throw CPackError("'" + source + "' is not a ZIP file that the stub can read: " + error.what());
+    }
+    CLandingPaths paths(source);
+    std::uint64_t total = 0;
+    CZipEntryInfo info;
+    for (std::uint64_t i = 0; i < reader.GetCount() && reader.GetEntryInfo(i, info); ++i) {
+        const auto refuse = [&](const std::string& reason) {
+            throw CPackError("'" + source + "': the entry " + Quoted(info.m_strName) + " " + reason);
+        };
+        EEntryFault fault = CheckEntry(info);
+        if (fault != EEntryFault::None) {
+            refuse(DescribeEntryFault(fault));
+        }
+        try {
+            if (info.m_bSymlink) {
+                fault = CheckLinkTarget(LandingPath(info.m_strName), reader.ReadSymlinkTarget(i));
+                if (fault != EEntryFault::None) {
+                    refuse(DescribeEntryFault(fault));
+                }
+            } else if (checkData) {
+                reader.Extract(i, [](std::span<const std::uint8_t>) {});
+            }
+        } catch (const CZipException& error) {
+            refuse(std::string("cannot be read as the installer reads it: ") + error.what());
+        }
+        paths.Add(info.m_strName, info.m_bDirectory);
+        total = AddSaturating(total, info.m_nUncompressedSize);
+    }
+    return static_cast<std::int64_t>(std::min<std::uint64_t>(total, std::numeric_limits<std::int64_t>::max()));
+}

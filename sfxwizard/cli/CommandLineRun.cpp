@@ -1,0 +1,416 @@
+#include "cli/CommandLineRun.h"
+
+#include <cinttypes>
+#include <ctime>
+#include <exception>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "ArchiveKeyTables.h"
+#include "ArchiveProject.h"
+#include "Console.h"
+#include "ExtractionEngine.h"
+#include "ExtractionHost.h"
+#include "FileResource.h"
+#include "FileSystem.h"
+#include "MemoryFile.h"
+#include "Paths.h"
+#include "PayloadView.h"
+#include "SecureZero.h"
+#include "ShellOpener.h"
+#include "TargetPaths.h"
+#include "ZipReader.h"
+#include "resources/ResourceIds.h"
+#include "ui/console/ConsoleText.h"
+#include "resources/StringTable.h"
+#include "ui/UiContext.h"
+#include "wizard/OverwriteDlg.h"
+#include "wizard/PageDir.h"
+#include "wizard/PageFin.h"
+
+namespace {
+
+using EOverwrite = CCommandLineOptions::EOverwrite;
+
+// Message texts with blank lines between their parts, on one line.
+std::string OneLine(std::string_view text) {
+    std::string strLine;
+    for (const char c : text) {
+        if (c == '\n') {
+            if (!strLine.empty() && strLine.back() != ' ') {
+                strLine += ' ';
+            }
+        } else {
+            strLine += c;
+        }
+    }
+    return strLine;
+}
+
+// One message on standard error, after the program's name. Messages carry
+// entry names and texts from the archive, whose control characters must not
+// reach the terminal: they are shown escaped.
+void Say(const CCommandLineContext& context, std::string_view text) {
+    std::fprintf(context.m_pErr, "%s: %s\n", context.m_strProgram.c_str(), EscapeForTerminal(OneLine(text)).c_str());
+}
+
+class CCommandLineRun {
+public:
+    CCommandLineRun(const CCommandLineOptions& options, const CCommandLineContext& context)
+        : m_options(options), m_context(context) {}
+
+    int Run();
+
+private:
+    void Message(const std::string& strText) const { Say(m_context, strText); }
+    [[nodiscard]] bool CanAsk() const { return m_context.m_bCanAsk && !m_options.m_bUnattended; }
+
+    int EnterPassword();
+    int OpenPayload(CZipReader& reader);
+    int List();
+    int Check();
+    int ShowLicence();
+    int Install();
+    int ChooseTarget(std::string& strTarget);
+
+    const CCommandLineOptions& m_options;
+    const CCommandLineContext& m_context;
+    CMemoryFile m_payloadFile;
+};
+
+// The engine's user interface for a run without the wizard: progress on a
+// terminal, the overwrite choice from the command line, messages on
+// standard error.
+class CCommandLineHost : public CExtractionHost {
+public:
+    CCommandLineHost(const CCommandLineContext& context, EOverwrite overwrite, bool bCanAsk)
+        : m_context(context), m_overwrite(overwrite), m_bCanAsk(bCanAsk) {}
+
+    void SetEngine(CExtractionEngine& engine) { m_pEngine = &engine; }
+
+    void BeginRun() override {}
+    void PumpMessages() override {
+        if (m_context.m_interrupted && m_context.m_interrupted()) {
+            m_bCancelled = true;
+            m_pEngine->RequestAbort();
+        }
+    }
+    void ShowStatus(const std::string& text, std::uint32_t index, std::uint32_t count) override {
+        if (!m_context.m_bShowProgress) {
+            return;
+        }
+        const unsigned nPercent = count == 0 ? 0U : static_cast<unsigned>(100ULL * index / count);
+        // One line, redrawn in place and cut to a common terminal width.
+        const std::string strLine = ShortenInMiddle(text, 70);
+        std::fprintf(m_context.m_pErr, "\r\033[K%3u%% %s", nPercent, strLine.c_str());
+        std::fflush(m_context.m_pErr);
+        m_bProgressShown = true;
+    }
+    int AskOverwrite(const std::string& text) override {
+        EndProgressLine();
+        switch (m_overwrite) {
+        case EOverwrite::All:
+            return AnswerYesToAll;
+        case EOverwrite::Skip:
+            return AnswerSkipAll;
+        case EOverwrite::Ask:
+            if (m_bCanAsk) {
+                const int nAnswer = COverwriteDlg::Ask(text);
+                m_bCancelled = m_bCancelled || nAnswer == AnswerCancel;
+                return nAnswer;
+            }
+            break;
+        case EOverwrite::Never:
+            break;
+        }
+        m_strStoppedAt = text;
+        return AnswerCancel;
+    }
+    int AskRetry(const std::string& text) override {
+        EndProgressLine();
+        if (m_bCanAsk) {
+            return GetUi().ShowMessageBox(text, EMessageBoxButtons::AbortRetryIgnore, EMessageBoxIcon::Exclamation);
+        }
+        Say(m_context, text);
+        return AnswerAbort;
+    }
+    void ShowError(const std::string& text) override {
+        EndProgressLine();
+        // An existing file under --overwrite never (or with nobody to ask)
+        // stops the run: say which one and why, rather than "aborted".
+        // The question's first paragraph names the file.
+        if (!m_strStoppedAt.empty()) {
+            Say(m_context, m_strStoppedAt.substr(0, m_strStoppedAt.find("\n\n")));
+            Say(m_context, "stopped: existing files are not replaced (see --overwrite)");
+            return;
+        }
+        Say(m_context, text);
+    }
+    void EndRun(bool succeeded) override {
+        EndProgressLine();
+        m_bSucceeded = succeeded;
+    }
+
+    [[nodiscard]] bool Succeeded() const { return m_bSucceeded; }
+    [[nodiscard]] bool Cancelled() const { return m_bCancelled; }
+
+private:
+    void EndProgressLine() {
+        if (m_bProgressShown) {
+            std::fputs("\r\033[K", m_context.m_pErr);
+            m_bProgressShown = false;
+        }
+    }
+
+    const CCommandLineContext& m_context;
+    EOverwrite m_overwrite;
+    bool m_bCanAsk;
+    CExtractionEngine* m_pEngine = nullptr;
+    std::string m_strStoppedAt;
+    bool m_bProgressShown = false;
+    bool m_bSucceeded = false;
+    bool m_bCancelled = false;
+};
+
+int CCommandLineRun::Run() {
+    if (!theProject.Load()) {
+        Message(std::string(GetResourceString(IDS_ERR_LOAD_PROJECT)));
+        return ExitDamaged;
+    }
+    switch (m_options.m_action) {
+    case CCommandLineOptions::EAction::List:
+        return List();
+    case CCommandLineOptions::EAction::Check:
+        return Check();
+    case CCommandLineOptions::EAction::ShowLicence:
+        return ShowLicence();
+    case CCommandLineOptions::EAction::Install:
+        return Install();
+    default:
+        break;
+    }
+    return ExitUsage;
+}
+
+int CCommandLineRun::EnterPassword() {
+    if (theProject.PasswordProtected == 0) {
+        return ExitDone;
+    }
+    std::string strSource;
+    if (m_options.m_passwordFile) {
+        strSource = *m_options.m_passwordFile;
+    } else if (CanAsk()) {
+        strSource = "-";
+    } else {
+        Message("this archive is protected by a password: give it with --password-file FILE (- for standard input)");
+        return ExitUsage;
+    }
+    std::string strPassword;
+    std::string strError;
+    if (!ReadSecretLine(strSource, "Password: ", strPassword, strError)) {
+        Message("cannot read the password: " + strError);
+        return ExitUsage;
+    }
+    const bool bAccepted = !strPassword.empty() && theProject.VerifyPassword(strPassword.c_str());
+    SecureZero(strPassword.data(), strPassword.size());
+    if (!bAccepted) {
+        Message(std::string(GetResourceString(IDS_ERR_WRONG_PASSWORD)));
+        return ExitUsage;
+    }
+    return ExitDone;
+}
+
+// The payload as the engine reads it: mapped in place, decrypted on the way
+// for a protected archive.
+int CCommandLineRun::OpenPayload(CZipReader& reader) {
+    if (const int nStatus = EnterPassword(); nStatus != ExitDone) {
+        return nStatus;
+    }
+    if (!LoadFileResource(m_payloadFile, "ARCHIVE")) {
+        Message("the archive is damaged: it carries no payload");
+        return ExitDamaged;
+    }
+    try {
+        // A protected payload is read through a view that decrypts each
+        // piece as it is read, as the extraction engine does: no copy.
+        reader.Open(theProject.PasswordProtected != 0
+                        ? CPayloadView(m_payloadFile.GetBytes(), theProject.ArchiveKey, PayloadInitialChainBlock)
+                        : CPayloadView(m_payloadFile.GetBytes()));
+    } catch (const std::exception& e) {
+        Message(std::string("the archive is damaged: ") + e.what());
+        return ExitDamaged;
+    }
+    return ExitDone;
+}
+
+std::string ModeText(const CZipEntryInfo& info) {
+    std::string strMode = info.m_bDirectory ? "d" : info.m_bSymlink ? "l" : "-";
+    const char* const kLetters = "rwxrwxrwx";
+    for (int nBit = 8; nBit >= 0; --nBit) {
+        strMode += (info.m_nMode & (1U << static_cast<unsigned>(nBit))) != 0 ? kLetters[8 - nBit] : '-';
+    }
+    return strMode;
+}
+
+std::string DateText(std::int64_t nTime) {
+    const std::time_t time = static_cast<std::time_t>(nTime);
+    const std::tm* pLocal = std::localtime(&time);
+    char buffer[32] = "unknown date    ";
+    if (pLocal != nullptr) {
+        std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M", pLocal);
+    }
+    return buffer;
+}
+
+int CCommandLineRun::List() {
+    CZipReader reader;
+    if (const int nStatus = OpenPayload(reader); nStatus != ExitDone) {
+        return nStatus;
+    }
+    std::FILE* pOut = m_context.m_pOut;
+    std::fputs("      Length  Date       Time   Mode        Name\n", pOut);
+    std::fputs("------------  ---------- -----  ----------  ----\n", pOut);
+    std::uint64_t nTotal = 0;
+    std::uint64_t nCount = 0;
+    for (std::uint64_t i = 0; i < reader.GetCount(); ++i) {
+        CZipEntryInfo info;
+        if (!reader.GetEntryInfo(i, info)) {
+            continue;
+        }
+        std::fprintf(pOut, "%12" PRIu64 "  %s  %s  %s\n", info.m_nUncompressedSize,
+                     DateText(info.m_nLastWriteTime).c_str(), ModeText(info).c_str(), EscapeForTerminal(info.m_strName).c_str());
+        nTotal += info.m_nUncompressedSize;
+        ++nCount;
+    }
+    std::fputs("------------                                ----\n", pOut);
+    std::fprintf(pOut, "%12" PRIu64 "                                %" PRIu64 " %s\n", nTotal, nCount,
+                 nCount == 1 ? "entry" : "entries");
+    return ExitDone;
+}
+
+int CCommandLineRun::Check() {
+    CZipReader reader;
+    if (const int nStatus = OpenPayload(reader); nStatus != ExitDone) {
+        return nStatus;
+    }
+    for (std::uint64_t i = 0; i < reader.GetCount(); ++i) {
+        CZipEntryInfo info;
+        if (!reader.GetEntryInfo(i, info)) {
+            continue;
+        }
+        try {
+            reader.Extract(i, [](std::span<const std::uint8_t>) {});
+        } catch (const std::exception& e) {
+            Message("damaged entry '" + info.m_strName + "': " + e.what());
+            return ExitDamaged;
+        }
+        if (m_context.m_interrupted && m_context.m_interrupted()) {
+            return ExitCancelled;
+        }
+    }
+    std::fprintf(m_context.m_pOut, "%" PRIu64 " %s checked: all sound.\n", reader.GetCount(),
+                 reader.GetCount() == 1 ? "entry" : "entries");
+    return ExitDone;
+}
+
+int CCommandLineRun::ShowLicence() {
+    if (theProject.LicenseText.empty()) {
+        Message("this archive has no licence");
+        return ExitDone;
+    }
+    std::fputs(EscapeForTerminal(theProject.LicenseText, true).c_str(), m_context.m_pOut);
+    if (theProject.LicenseText.back() != '\n') {
+        std::fputc('\n', m_context.m_pOut);
+    }
+    return ExitDone;
+}
+
+// The directory to install into, checked by the rules of the wizard's
+// directory page; an archive that fixes it takes only its own.
+int CCommandLineRun::ChooseTarget(std::string& strTarget) {
+    std::string strArchiveTarget = theProject.TargetDir;
+    CPageDir::TrimTargetDir(strArchiveTarget);
+    if (m_options.m_target) {
+        strTarget = *m_options.m_target;
+        ExpandTargetDir(strTarget);
+        CPageDir::TrimTargetDir(strTarget);
+        if (theProject.TargetDirForced != 0 && strTarget != strArchiveTarget) {
+            Message("this archive installs into " + strArchiveTarget + " only; --target cannot change it");
+            return ExitUsage;
+        }
+    } else if (strArchiveTarget.empty()) {
+        Message("this archive names no target directory: give one with --target DIR");
+        return ExitUsage;
+    } else {
+        strTarget = strArchiveTarget;
+    }
+    if (const int nError = CPageDir::TargetDirTextError(strTarget); nError != 0) {
+        Message(std::string(GetResourceString(nError)) + (strTarget.empty() ? "" : " (" + strTarget + ")"));
+        return ExitUsage;
+    }
+    if (!CPageDir::HasEnoughSpace(CPageDir::FreeSpaceFor(strTarget))) {
+        const std::string strQuestion(GetResourceString(IDS_ASK_LOW_SPACE));
+        if (!CanAsk() ||
+            GetUi().ShowMessageBox(strQuestion, EMessageBoxButtons::YesNo, EMessageBoxIcon::None, ButtonId::No) !=
+                ButtonId::Yes) {
+            Message(strQuestion + (CanAsk() ? " No." : " Not without a terminal to ask on."));
+            return ExitFailed;
+        }
+    }
+    const IFileSystem& fileSystem = GetFileSystem();
+    if (fileSystem.PathExists(strTarget)) {
+        if (!fileSystem.IsDirectory(strTarget)) {
+            Message(std::string(GetResourceString(IDS_ERR_DIR_IS_FILE)) + " (" + strTarget + ")");
+            return ExitFailed;
+        }
+        return ExitDone;
+    }
+    // Naming the directory on the command line is the answer to the
+    // wizard's question whether to create it.
+    if (!CreateDirectoryPath(strTarget + kPathSeparator)) {
+        Message(std::string(GetResourceString(IDS_ERR_DIR_CREATE)) + " (" + strTarget + ")");
+        return ExitFailed;
+    }
+    return ExitDone;
+}
+
+int CCommandLineRun::Install() {
+    if (!theProject.LicenseText.empty() && !m_options.m_bAcceptLicence) {
+        Message("this archive has a licence: read it with '" + m_context.m_strProgram +
+                " --show-licence' and accept it with --accept-licence");
+        return ExitUsage;
+    }
+    if (const int nStatus = EnterPassword(); nStatus != ExitDone) {
+        return nStatus;
+    }
+    std::string strTarget;
+    if (const int nStatus = ChooseTarget(strTarget); nStatus != ExitDone) {
+        return nStatus;
+    }
+    const EOverwrite overwrite = m_options.m_overwrite.value_or(CanAsk() ? EOverwrite::Ask : EOverwrite::Never);
+    CCommandLineHost host(m_context, overwrite, CanAsk());
+    CExtractionEngine engine(host);
+    host.SetEngine(engine);
+    engine.Run(strTarget, overwrite == EOverwrite::All);
+    if (!host.Succeeded()) {
+        if (host.Cancelled()) {
+            return ExitCancelled;
+        }
+        return engine.DidLastRunFindDamage() ? ExitDamaged : ExitFailed;
+    }
+    if (m_options.m_bAutoRun && theProject.AutoRun != 0 && !theProject.AutoRunFile.empty()) {
+        const std::string strPath = CPageFin::CombineAutoRunPath(strTarget, theProject.AutoRunFile);
+        if (strPath.empty() || !GetFileSystem().PathExists(strPath) || !GetShellOpener().Open(strPath)) {
+            Message(FormatResourceString(IDS_ERR_AUTORUN, theProject.AutoRunFile));
+        }
+    }
+    return ExitDone;
+}
+
+} // namespace
+
+int RunCommandLine(const CCommandLineOptions& options, const CCommandLineContext& context) {
+    CCommandLineRun run(options, context);
+    return run.Run();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "AesCipher.h"
+
+// The plain bytes of the payload, read at any offset: the stored bytes
+// themselves, or, for a password-protected payload, the stored bytes
+// decrypted on demand. CBC decryption of a block needs only the ciphertext
+// block before it, so any part of the payload is decrypted straight from
+// the read-only mapping, and nothing the size of the payload is ever copied.
+class CPayloadView {
+public:
+    CPayloadView() = default;
+    // Plain bytes, read in place.
+    explicit CPayloadView(std::span<const std::uint8_t> plain) : m_stored(plain) {}
+    // A payload whose whole 16-byte blocks are AES-128-CBC encrypted under
+    // `key` (16 bytes) from `initialChainBlock` (16 bytes); a final part of
+    // fewer than 16 bytes is stored plain.
+    CPayloadView(std::span<const std::uint8_t> stored, const std::vector<std::uint8_t>& key,
+                 std::span<const std::uint8_t, 16> initialChainBlock);
+
+    [[nodiscard]] std::size_t size() const { return m_stored.size(); }
+    [[nodiscard]] bool empty() const { return m_stored.empty(); }
+    [[nodiscard]] bool IsEncrypted() const { return m_cipher.has_value(); }
+
+    // The plain bytes [offset, offset + count), which must lie within the
+    // payload (std::out_of_range otherwise). A plain payload gives a part of
+    // the stored bytes and leaves `buffer` alone; an encrypted one decrypts
+    // into `buffer` (grown as needed) and gives a part of it, valid until the
+    // buffer is used again.
+    std::span<const std::uint8_t> Read(std::size_t offset, std::size_t count, std::vector<std::uint8_t>& buffer) const;
+
+    // The cipher of an encrypted payload, for comparing its engines.
+    CAesCipher* Cipher() { return m_cipher ? &*m_cipher : nullptr; }
+
+private:
+    std::span<const std::uint8_t> m_stored;
+    std::optional<CAesCipher> m_cipher;
+    std::uint8_t m_initialChainBlock[16] = {};
+};

@@ -1,0 +1,270 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "InstallTestSupport.h"
+#include "cli/CommandLineOptions.h"
+
+// The archive's command line: packed archives run as programs with options,
+// without a terminal; each case checks the exit status, the messages and
+// the tree on disk.
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+constexpr const char* kPassword = "s3cret";
+
+// Bytes that deflate cannot shrink, so that they stand in the archive as
+// they are and one of them can be damaged on purpose.
+std::string Noise() {
+    std::string strNoise;
+    std::uint32_t nState = 12345;
+    for (int i = 0; i < 4096; ++i) {
+        nState = nState * 1103515245U + 12345U;
+        strNoise += static_cast<char>(nState >> 24U);
+    }
+    return strNoise;
+}
+
+enum class EArchive { Plain, Protected, Forced, Damaged, NoCommandLine };
+// What the target holds afterwards: nothing (or only what was there),
+// the whole tree, the whole tree with the old readme.txt kept or replaced,
+// or a run that stopped before readme.txt (the last entry): it is missing
+// or still the old one.
+enum class ETree { Untouched, Installed, KeptOld, ReplacedOld, StoppedBeforeReadme };
+
+// The names in a tree, for failure messages (the contents are binary).
+std::string NamesOf(const std::map<std::string, std::string>& tree) {
+    std::string strNames;
+    for (const auto& [strName, strContent] : tree) {
+        strNames += strName + " (" + std::to_string(strContent.size()) + " bytes) ";
+    }
+    return strNames;
+}
+
+struct CCommandLineCase {
+    const char* m_pszName;
+    EArchive m_archive;
+    bool m_bExistingTree;   // the target holds an older readme.txt
+    std::vector<std::string> m_args;  // "@T" is the target, "@P" the password file, "@W" a wrong one
+    int m_nStatus;
+    const char* m_pszMessage;  // on standard error
+    const char* m_pszOutput;   // on standard output
+    ETree m_tree;
+};
+
+void PrintTo(const CCommandLineCase& c, std::ostream* pOut) {
+    *pOut << c.m_pszName;
+}
+
+class CommandLineTest : public ::testing::TestWithParam<CCommandLineCase> {
+protected:
+    void SetUp() override {
+        std::string strTemplate = (fs::temp_directory_path() / "sfx-cli-XXXXXX").string();
+        ASSERT_NE(mkdtemp(strTemplate.data()), nullptr);
+        m_root = strTemplate;
+        WriteFile(m_root / "src/readme.txt", "Read me first.\n");
+        WriteFile(m_root / "src/bin/tool.dat", std::string("\0\1\2binary\xff", 10));
+        WriteFile(m_root / "src/noise.bin", Noise());
+        WriteFile(m_root / "licence.txt", "Terms of use.\n");
+        WriteFile(m_root / "password.txt", std::string(kPassword) + "\n");
+        WriteFile(m_root / "wrong.txt", "not-it\n");
+    }
+    void TearDown() override { fs::remove_all(m_root); }
+
+    [[nodiscard]] fs::path Target() const { return m_root / "out"; }
+    [[nodiscard]] fs::path Archive() const { return m_root / "setup"; }
+
+    void Pack(EArchive archive) {
+        std::vector<std::string> argv{SFX_PACK_PATH, "--stub", SFX_WIZARD_PATH, "--title", "Demo Setup",
+                                      "--licence", (m_root / "licence.txt").string()};
+        switch (archive) {
+        case EArchive::Protected:
+            argv.insert(argv.end(), {"--password-file", (m_root / "password.txt").string()});
+            break;
+        case EArchive::Forced:
+            argv.insert(argv.end(), {"--target-dir", (m_root / "fixed").string(), "--target-dir-forced"});
+            break;
+        case EArchive::NoCommandLine:
+            argv.emplace_back("--no-command-line");
+            break;
+        default:
+            break;
+        }
+        argv.insert(argv.end(), {"-o", Archive().string(), (m_root / "src").string()});
+        std::string strOutput;
+        ASSERT_EQ(RunToEnd(argv, strOutput), 0) << strOutput;
+        if (archive == EArchive::Damaged) {
+            Damage();
+        }
+    }
+
+    // Flips one byte in the middle of the stored noise.
+    void Damage() const {
+        std::string strBytes = ReadFile(Archive());
+        const std::size_t nAt = strBytes.find(Noise().substr(1024, 64));
+        ASSERT_NE(nAt, std::string::npos);
+        strBytes[nAt + 10] = static_cast<char>(strBytes[nAt + 10] ^ 0x55);
+        WriteFile(Archive(), strBytes);
+    }
+
+    // Runs the archive with these options and no input; standard error
+    // goes to its own file.
+    int Run(const std::vector<std::string>& args) {
+        std::vector<std::string> argv{"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>\"$SFX_TEST_STDERR\"",
+                                      Archive().string()};
+        for (const std::string& arg : args) {
+            argv.push_back(arg == "@T"   ? Target().string()
+                           : arg == "@P" ? (m_root / "password.txt").string()
+                           : arg == "@W" ? (m_root / "wrong.txt").string()
+                                         : arg);
+        }
+        std::vector<std::string> environment = ConsoleEnvironment(m_root.string());
+        environment.push_back("SFX_TEST_STDERR=" + (m_root / "stderr.txt").string());
+        CChildProcess child(argv, environment);
+        child.WriteInputAndClose("");
+        const int nStatus = child.Wait();
+        m_strOut = child.GetOutput();
+        m_strErr = ReadFile(m_root / "stderr.txt");
+        return nStatus;
+    }
+
+    fs::path m_root;
+    std::string m_strOut;
+    std::string m_strErr;
+};
+
+TEST_P(CommandLineTest, ExitStatusMessageAndTree) {
+    const CCommandLineCase& c = GetParam();
+    Pack(c.m_archive);
+    const std::string strOld = "an older readme\n";
+    if (c.m_bExistingTree) {
+        WriteFile(Target() / "readme.txt", strOld);
+    }
+    EXPECT_EQ(Run(c.m_args), c.m_nStatus) << m_strErr;
+    EXPECT_THAT(m_strErr, HasSubstr(c.m_pszMessage));
+    EXPECT_THAT(m_strOut, HasSubstr(c.m_pszOutput));
+    EXPECT_EQ(m_strErr.find(kPassword), std::string::npos);
+
+    std::map<std::string, std::string> expected = TreeOf(m_root / "src");
+    const std::map<std::string, std::string> actual = TreeOf(Target());
+    switch (c.m_tree) {
+    case ETree::Untouched:
+        expected.clear();
+        if (c.m_bExistingTree) {
+            expected["readme.txt"] = strOld;
+        }
+        break;
+    case ETree::Installed:
+    case ETree::ReplacedOld:
+        break;
+    case ETree::KeptOld:
+        expected["readme.txt"] = strOld;
+        break;
+    case ETree::StoppedBeforeReadme:
+        expected.erase("readme.txt");
+        if (c.m_bExistingTree) {
+            expected["readme.txt"] = strOld;
+        }
+        // The entry that failed may be there in part.
+        expected.erase("noise.bin");
+        break;
+    }
+    std::map<std::string, std::string> compared = actual;
+    if (c.m_tree == ETree::StoppedBeforeReadme) {
+        compared.erase("noise.bin");
+    }
+    EXPECT_TRUE(compared == expected) << "on disk: " << NamesOf(actual) << "\nexpected: " << NamesOf(expected);
+    EXPECT_FALSE(fs::exists(m_root / "fixed")) << "the archive's own directory is never made";
+}
+
+// Names and the licence come from whoever made the archive: their control
+// characters are shown, never sent to the terminal.
+TEST_F(CommandLineTest, ArchiveTextsAreShownEscaped) {
+    WriteFile(m_root / "src" / "\x1b]0;owned\x07.txt", "x");
+    WriteFile(m_root / "licence.txt", "Terms\x1b[2J of use.\n");
+    Pack(EArchive::Plain);
+
+    EXPECT_EQ(Run({"--list"}), 0) << m_strErr;
+    EXPECT_EQ(m_strOut.find('\x1b'), std::string::npos);
+    EXPECT_THAT(m_strOut, HasSubstr("\\x1B]0;owned\\x07.txt"));
+
+    EXPECT_EQ(Run({"--show-licence"}), 0) << m_strErr;
+    EXPECT_EQ(m_strOut.find('\x1b'), std::string::npos);
+    EXPECT_THAT(m_strOut, HasSubstr("Terms\\x1B[2J of use."));
+}
+
+const std::vector<std::string> kInstall = {"--unattended", "--target", "@T", "--accept-licence"};
+
+std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more) {
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLineTest,
+    ::testing::Values(
+        CCommandLineCase{"ListShowsSizeDateModeAndName", EArchive::Plain, false, {"--list"}, ExitDone, "",
+                         "Length  Date       Time   Mode        Name", ETree::Untouched},
+        CCommandLineCase{"ListOfProtectedArchiveNeedsThePassword", EArchive::Protected, false, {"--list"}, ExitUsage,
+                         "--password-file", "", ETree::Untouched},
+        CCommandLineCase{"ListWithPassword", EArchive::Protected, false, {"--list", "--password-file", "@P"},
+                         ExitDone, "", "-rw-", ETree::Untouched},
+        CCommandLineCase{"CheckSoundArchive", EArchive::Plain, false, {"--check"}, ExitDone, "", "all sound",
+                         ETree::Untouched},
+        CCommandLineCase{"CheckNamesTheDamagedEntry", EArchive::Damaged, false, {"--check"}, ExitDamaged,
+                         "damaged entry 'noise.bin'", "", ETree::Untouched},
+        CCommandLineCase{"ShowLicence", EArchive::Plain, false, {"--show-licence"}, ExitDone, "", "Terms of use.",
+                         ETree::Untouched},
+        CCommandLineCase{"UnattendedInstall", EArchive::Protected, false, With(kInstall, {"--password-file", "@P"}),
+                         ExitDone, "", "", ETree::Installed},
+        CCommandLineCase{"LicenceNotAccepted", EArchive::Plain, false, {"--unattended", "--target", "@T"}, ExitUsage,
+                         "--show-licence' and accept it with --accept-licence", "", ETree::Untouched},
+        CCommandLineCase{"WrongPasswordFile", EArchive::Protected, false, With(kInstall, {"--password-file", "@W"}),
+                         ExitUsage, "Wrong password.", "", ETree::Untouched},
+        CCommandLineCase{"MissingPasswordFile", EArchive::Protected, false,
+                         With(kInstall, {"--password-file", "/nonexistent/pw"}), ExitUsage,
+                         "cannot read the password", "", ETree::Untouched},
+        CCommandLineCase{"FixedTargetRefusesAnother", EArchive::Forced, false, kInstall, ExitUsage,
+                         "installs into", "", ETree::Untouched},
+        CCommandLineCase{"RelativeTargetRefused", EArchive::Plain, false,
+                         {"--target", "relative/dir", "--accept-licence"}, ExitUsage,
+                         "The target directory path must not be relative.", "", ETree::Untouched},
+        CCommandLineCase{"DamagedArchiveInstall", EArchive::Damaged, false, kInstall, ExitDamaged,
+                         "Error extracting the archive.", "", ETree::StoppedBeforeReadme},
+        CCommandLineCase{"OverwriteNeverByDefaultStops", EArchive::Plain, true, kInstall, ExitFailed,
+                         "The destination file 'readme.txt' already exists.", "", ETree::StoppedBeforeReadme},
+        CCommandLineCase{"OverwriteAskWithoutTerminalStops", EArchive::Plain, true,
+                         {"--target", "@T", "--accept-licence", "--overwrite", "ask"}, ExitFailed,
+                         "existing files are not replaced", "", ETree::StoppedBeforeReadme},
+        CCommandLineCase{"OverwriteSkipKeepsTheOldFile", EArchive::Plain, true,
+                         With(kInstall, {"--overwrite", "skip"}), ExitDone, "", "", ETree::KeptOld},
+        CCommandLineCase{"OverwriteAllReplacesIt", EArchive::Plain, true, With(kInstall, {"--overwrite=all"}),
+                         ExitDone, "", "", ETree::ReplacedOld},
+        CCommandLineCase{"BadOverwriteValue", EArchive::Plain, false, With(kInstall, {"--overwrite", "sometimes"}),
+                         ExitUsage, "takes ask, all, skip or never", "", ETree::Untouched},
+        CCommandLineCase{"UnattendedCannotAsk", EArchive::Plain, false, With(kInstall, {"--overwrite", "ask"}),
+                         ExitUsage, "--unattended asks none", "", ETree::Untouched},
+        CCommandLineCase{"UnknownOption", EArchive::Plain, false, With(kInstall, {"--password", kPassword}),
+                         ExitUsage, "unknown option '--password'", "", ETree::Untouched},
+        CCommandLineCase{"MissingValue", EArchive::Plain, false, {"--accept-licence", "--target"}, ExitUsage,
+                         "option '--target' needs a value", "", ETree::Untouched},
+        CCommandLineCase{"ActionsDoNotMix", EArchive::Plain, false, {"--list", "--target", "@T"}, ExitUsage,
+                         "--target cannot be used with --list", "", ETree::Untouched},
+        CCommandLineCase{"Help", EArchive::Plain, false, {"--help"}, ExitDone, "", "--password-file FILE",
+                         ETree::Untouched},
+        CCommandLineCase{"NoCommandLineRunsTheWizard", EArchive::NoCommandLine, false, kInstall, ExitCancelled, "",
+                         "== Demo Setup ==", ETree::Untouched}),
+    [](const auto& testInfo) { return std::string(testInfo.param.m_pszName); });
+
+} // namespace
