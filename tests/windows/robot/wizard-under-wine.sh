@@ -4,7 +4,8 @@
 # (wizard_robot.exe), the written tree checked from here. Pictures of every
 # page land in BUILD/wizard-under-wine/pictures.
 #   wizard-under-wine.sh BUILD-DIR LINUX-SFXPACK SOURCE-DIR
-set -euo pipefail
+set -Eeuo pipefail
+trap 'echo "wizard-under-wine.sh: line $LINENO failed: $BASH_COMMAND" >&2' ERR
 
 build=$(realpath "$1")
 sfxpack=$2
