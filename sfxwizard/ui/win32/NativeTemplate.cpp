@@ -12,6 +12,15 @@ WORD Short(int nValue) {
     return static_cast<WORD>(static_cast<std::int16_t>(nValue));
 }
 
+// "MS Sans Serif", the font of our templates, is a bitmap font on current
+// Windows: it has few sizes and blurs or jumps when a high-DPI screen
+// scales the dialog. "MS Shell Dlg" is the system's alias for the same
+// design as a TrueType font (Microsoft Sans Serif, or Tahoma), with the same
+// metrics, so the dialog units and the layout stay as the template has them.
+std::wstring DialogFontName(std::string_view fontName) {
+    return fontName == "MS Sans Serif" ? std::wstring(L"MS Shell Dlg") : ToWide(fontName);
+}
+
 } // namespace
 
 CNativeTemplate::CNativeTemplate(DWORD nStyle, DWORD nExStyle, int nWidth, int nHeight, std::string_view caption,
@@ -27,7 +36,7 @@ CNativeTemplate::CNativeTemplate(DWORD nStyle, DWORD nExStyle, int nWidth, int n
     AddWord(0); // the standard dialog class
     AddText(ToWide(caption));
     AddWord(static_cast<WORD>(nFontSize));
-    AddText(ToWide(fontName));
+    AddText(DialogFontName(fontName));
 }
 
 void CNativeTemplate::Align() {
