@@ -287,13 +287,36 @@ void WaitForTargetPage(CRobot& robot, const std::wstring& target) {
     robot.WaitUntil([&] { return robot.IsSheetButtonEnabled(kNextId); }, "Next with the typed folder");
 }
 
-// A target folder that holds older copies: the prompt, answered Yes to All.
+// A target folder that holds older copies: the first prompt moved by the
+// user and answered Yes; the second opens where the first was left and is
+// answered Yes to All.
 void RunOverwrite(CRobot& robot, const std::wstring& target) {
     WaitForTargetPage(robot, target);
     robot.ClickSheet(kNextId);
-    HWND prompt = robot.WaitFor([&] { return robot.OverwritePrompt(); }, "the overwrite prompt");
-    robot.Picture(prompt, L"7-overwrite");
-    CRobot::Click(GetDlgItem(prompt, IDC_OVW_YES_TO_ALL));
+    HWND first = robot.WaitFor([&] { return robot.OverwritePrompt(); }, "the first overwrite prompt");
+    constexpr int kLeft = 31;
+    constexpr int kTop = 47;
+    SetWindowPos(first, nullptr, kLeft, kTop, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    robot.WaitUntil(
+        [&] {
+            RECT rc{};
+            return GetWindowRect(first, &rc) != FALSE && rc.left == kLeft && rc.top == kTop;
+        },
+        "the first prompt to move");
+    CRobot::Click(GetDlgItem(first, IDYES));
+    HWND second = robot.WaitFor(
+        [&] {
+            HWND prompt = robot.OverwritePrompt();
+            return prompt != first ? prompt : nullptr;
+        },
+        "the second overwrite prompt");
+    RECT rc{};
+    GetWindowRect(second, &rc);
+    if (rc.left != kLeft || rc.top != kTop) {
+        throw std::runtime_error("the second prompt did not open where the first was left");
+    }
+    robot.Picture(second, L"7-overwrite");
+    CRobot::Click(GetDlgItem(second, IDC_OVW_YES_TO_ALL));
     robot.WaitFor([&] { return robot.Page(IDD_PAGE_FIN); }, "the finish page");
     robot.ClickSheet(kFinishId);
 }

@@ -46,7 +46,7 @@ export DISPLAY=:$(head -n1 "$work/display")
 # A prefix of its own (the other Wine tests run beside this one). Wine
 # draws the window frames itself, as there is no window manager.
 wine_run() { "$source/scripts/wine-run.sh" "$prefix" "$@"; }
-wine_run reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1
+wine_run reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1 || true
 
 robot() { wine_run "$bin/wizard_robot.exe" "$1" "$(winpath "$2")" "$(winpath "$work/pictures")" "$(winpath "$3")" "${@:4}"; }
 
@@ -101,7 +101,8 @@ if has_case install; then
   [[ -f $target/autorun-opened.txt ]] || fail "install: the auto-run program was not opened"
 fi
 
-# --- overwrite: older copies in the target, answered Yes to All
+# --- overwrite: older copies in the target; the first prompt moved and answered
+# Yes, the second (opened where the first was left) Yes to All
 if has_case overwrite; then
   payload=$work/overwrite-payload
   target=$work/overwrite-target
