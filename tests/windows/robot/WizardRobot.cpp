@@ -277,6 +277,16 @@ void RunInstall(CRobot& robot, const std::wstring& target, const std::wstring& p
     if (robot.IsSheetButtonEnabled(kBackId) || robot.IsSheetButtonEnabled(IDCANCEL)) {
         throw std::runtime_error("Back or Cancel is enabled on the finish page");
     }
+    // The close box (the system menu's Close) only beeps here. Sent, so that
+    // it has been handled when the call returns; the next message finds the
+    // wizard still there, or gone if the close was taken.
+    HWND sheet = robot.Sheet();
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(sheet, WM_SYSCOMMAND, SC_CLOSE, 0, SMTO_ABORTIFHUNG, 5000, &result);
+    SendMessageTimeoutW(sheet, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
+    if (robot.Page(IDD_PAGE_FIN) == nullptr) {
+        throw std::runtime_error("the close box ended the wizard on the finish page");
+    }
     robot.ClickSheet(kFinishId);
 }
 
