@@ -186,6 +186,16 @@ public:
         PostMessageW(button, BM_CLICK, 0, 0);
     }
     // A wizard button, once it is enabled (the wizard posts its buttons).
+    // A key pressed and released in the window that has the wizard's focus.
+    void PressKey(WPARAM nKey) {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof(info);
+        if (GetGUIThreadInfo(m_process.dwThreadId, &info) == FALSE || info.hwndFocus == nullptr) {
+            throw std::runtime_error("no window of the wizard has the focus");
+        }
+        PostMessageW(info.hwndFocus, WM_KEYDOWN, nKey, 1);
+        PostMessageW(info.hwndFocus, WM_KEYUP, nKey, 1 | (1u << 30) | (1u << 31));
+    }
     void ClickSheet(int nId) {
         WaitUntil([&] { return IsSheetButtonEnabled(nId); }, "wizard button " + std::to_string(nId));
         Click(GetDlgItem(Sheet(), nId));
@@ -332,7 +342,7 @@ void RunOverwrite(CRobot& robot, const std::wstring& target) {
 }
 
 // Cancel while the run is under way: message 207, the wizard stays open on
-// the run page with Restart; a second Cancel closes it.
+// the run page with Restart; a second request (Escape) closes it.
 void RunCancel(CRobot& robot, const std::wstring& target) {
     WaitForTargetPage(robot, target);
     robot.ClickSheet(kNextId);
@@ -348,7 +358,9 @@ void RunCancel(CRobot& robot, const std::wstring& target) {
     if (!CRobot::IsEnabled(robot.Page(IDD_PAGE_RUN), IDC_RUN_RESTART)) {
         throw std::runtime_error("Restart is not offered after the stopped run");
     }
-    robot.ClickSheet(IDCANCEL);
+    // The second request to close is the Escape key, pressed where the
+    // focus is (Restart, focused after the failed run).
+    robot.PressKey(VK_ESCAPE);
 }
 
 } // namespace
