@@ -7,8 +7,8 @@
 //   wizard_robot.exe CASE SETUP.EXE PICTURES-FOLDER TARGET [PASSWORD]
 //
 // CASE: install (wrong then right password, licence, a new target folder,
-// finish with the auto-run), overwrite (Yes to All), cancel (Cancel during
-// the run). The tree that was written is checked by the caller.
+// finish with the auto-run), overwrite (Yes, then Yes to All), cancel
+// (Cancel during the run), escape (the Escape key on a page). The tree that was written is checked by the caller.
 #include <windows.h>
 
 #include <chrono>
@@ -342,7 +342,7 @@ void RunOverwrite(CRobot& robot, const std::wstring& target) {
 }
 
 // Cancel while the run is under way: message 207, the wizard stays open on
-// the run page with Restart; a second request (Escape) closes it.
+// the run page with Restart; a second Cancel closes it.
 void RunCancel(CRobot& robot, const std::wstring& target) {
     WaitForTargetPage(robot, target);
     robot.ClickSheet(kNextId);
@@ -358,8 +358,13 @@ void RunCancel(CRobot& robot, const std::wstring& target) {
     if (!CRobot::IsEnabled(robot.Page(IDD_PAGE_RUN), IDC_RUN_RESTART)) {
         throw std::runtime_error("Restart is not offered after the stopped run");
     }
-    // The second request to close is the Escape key, pressed where the
-    // focus is (Restart, focused after the failed run).
+    robot.ClickSheet(IDCANCEL);
+}
+
+// The Escape key on a page, pressed where the focus is (the target's edit):
+// a close request, which ends the wizard outside a run.
+void RunEscape(CRobot& robot, const std::wstring& target) {
+    WaitForTargetPage(robot, target);
     robot.PressKey(VK_ESCAPE);
 }
 
@@ -373,17 +378,27 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring which = argv[1];
     try {
         CRobot robot(argv[2], argv[3]);
+        // The exit status the wizard must end with: 0 finished, 2 cancelled.
+        DWORD nExpected = 0;
         if (which == L"install" && argc >= 6) {
             RunInstall(robot, argv[4], argv[5]);
         } else if (which == L"overwrite") {
             RunOverwrite(robot, argv[4]);
         } else if (which == L"cancel") {
             RunCancel(robot, argv[4]);
+            nExpected = 2;
+        } else if (which == L"escape") {
+            RunEscape(robot, argv[4]);
+            nExpected = 2;
         } else {
             std::fputs("wizard_robot: unknown case\n", stderr);
             return 2;
         }
         const DWORD code = robot.WaitForExit();
+        if (code != nExpected) {
+            throw std::runtime_error("the wizard ended with " + std::to_string(code) + ", not " +
+                                     std::to_string(nExpected));
+        }
         std::printf("wizard_robot: %s passed (the wizard ended with %lu)\n", Narrow(which).c_str(), code);
         return 0;
     } catch (const std::exception& error) {

@@ -50,7 +50,7 @@ wine_run reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f 
 
 robot() { wine_run "$bin/wizard_robot.exe" "$1" "$(winpath "$2")" "$(winpath "$work/pictures")" "$(winpath "$3")" "${@:4}"; }
 
-cases=${CASES:-cli install overwrite cancel}
+cases=${CASES:-cli install overwrite cancel escape}
 has_case() { [[ " $cases " == *" $1 "* ]]; }
 
 # --- cli: the Quick start archive installed from the command line; the
@@ -127,6 +127,16 @@ if has_case cancel; then
   robot cancel "$work/cancel-setup.exe" "$target"
   extracted=$(find "$target" -type f | wc -l)
   (( extracted < count )) || fail "cancel: all $count files were extracted despite Cancel"
+fi
+
+# --- escape: the Escape key on the target page ends the wizard as cancelled
+if has_case escape; then
+  mkdir -p "$work/escape-payload"
+  echo "one" >"$work/escape-payload/one.txt"
+  "$sfxpack" --windows --stub "$bin/sfxwizard.exe" --title "Robot Escape" -o "$work/escape-setup.exe" \
+    "$work/escape-payload" >/dev/null
+  robot escape "$work/escape-setup.exe" "$work/escape-target" || fail "escape: the robot failed"
+  [[ ! -e $work/escape-target ]] || fail "escape: the cancelled wizard wrote its target"
 fi
 
 # --- the pictures of every page and question
