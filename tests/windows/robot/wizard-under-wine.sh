@@ -50,8 +50,13 @@ wine_run reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f 
 
 robot() { wine_run "$bin/wizard_robot.exe" "$1" "$(winpath "$2")" "$(winpath "$work/pictures")" "$(winpath "$3")" "${@:4}"; }
 
-cases=${CASES:-cli install overwrite cancel escape}
+cases=${CASES:-native cli install overwrite cancel escape}
 has_case() { [[ " $cases " == *" $1 "* ]]; }
+
+# --- native: the dialogs against our templates (places, kinds, both ways)
+if has_case native; then
+  wine_run "$bin/native_dialog_tests.exe" --gtest_brief=1 || fail "native: native_dialog_tests failed"
+fi
 
 # --- cli: the Quick start archive installed from the command line; the
 # messages on standard error and the exit statuses as on Linux
