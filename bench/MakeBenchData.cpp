@@ -3,6 +3,7 @@
 // of a small vocabulary with random numbers between them), so that deflate
 // has work to do but the data does not collapse to nothing:
 //     make_bench_data DIR COUNT TOTAL_MIB
+// (TOTAL_MIB with a "k" after it counts KiB instead: 20000k.)
 // Files go into 100 subfolders when there are more than 100 of them.
 #include <algorithm>
 #include <cstdint>
@@ -56,7 +57,8 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path dir = argv[1];
     const std::uint64_t count = std::strtoull(argv[2], nullptr, 10);
-    const std::uint64_t total = std::strtoull(argv[3], nullptr, 10) << 20;
+    char* unit = nullptr;
+    const std::uint64_t total = std::strtoull(argv[3], &unit, 10) << (*unit == 'k' ? 10 : 20);
     if (count == 0) {
         return 2;
     }

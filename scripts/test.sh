@@ -41,7 +41,8 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 
 echo "== Windows build (mingw-w64, tests under Wine)"
 cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSFX_WERROR=ON
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSFX_WERROR=ON \
+      -DSFX_HOST_SFXPACK="$PWD/build/release/bin/sfxpack"
 cmake --build build/windows -j "$jobs"
 run_ctest build/windows
 # Wine's server would linger for a few seconds; end it with the tests.

@@ -4,6 +4,45 @@
 
 #include "ExtractionError.h"
 
+namespace {
+
+// The entry's data into the file: piece by piece through Write, or, for a
+// large entry that the reader decodes whole, straight into the file's own
+// memory when the file can be mapped.
+class CFileSink : public IEntrySink {
+public:
+    CFileSink(IWritableFile& file, const std::string& relative, const WriteProgress& progress)
+        : m_file(file), m_relative(relative), m_progress(progress) {}
+
+    void Write(std::span<const std::uint8_t> chunk) override {
+        if (!m_file.Write(chunk)) {
+            throw CExtractionError("cannot write the file " + m_relative);
+        }
+        m_progress(chunk.size());
+    }
+
+    std::span<std::uint8_t> MapWhole(std::uint64_t size) override {
+        const std::span<std::uint8_t> memory = m_file.MapForWriting(size);
+        m_nMapped = memory.size();
+        return memory;
+    }
+
+    // The mapped data counts as written once the reader has checked it.
+    void Finish() const {
+        if (m_nMapped != 0) {
+            m_progress(m_nMapped);
+        }
+    }
+
+private:
+    IWritableFile& m_file;
+    const std::string& m_relative;
+    const WriteProgress& m_progress;
+    std::size_t m_nMapped = 0;
+};
+
+}  // namespace
+
 void WriteFileEntry(const CZipReader& reader, std::uint64_t index, const CZipEntryInfo& info,
                     ITargetDirectory& target, const std::string& relative, const WriteProgress& progress) {
     std::unique_ptr<IWritableFile> file = target.CreateFile(relative);
@@ -11,15 +50,11 @@ void WriteFileEntry(const CZipReader& reader, std::uint64_t index, const CZipEnt
         throw CExtractionError("cannot create the file " + relative);
     }
     try {
-        const bool found = reader.Extract(index, [&](std::span<const std::uint8_t> chunk) {
-            if (!file->Write(chunk)) {
-                throw CExtractionError("cannot write the file " + relative);
-            }
-            progress(chunk.size());
-        });
-        if (!found) {
+        CFileSink sink(*file, relative, progress);
+        if (!reader.Extract(index, sink)) {
             throw CExtractionError("no entry " + std::to_string(index));
         }
+        sink.Finish();
         static_cast<void>(file->SetAttributes(info.m_nMode, info.m_nLastWriteTime));
         if (!file->Close()) {
             throw CExtractionError("cannot finish writing the file " + relative);

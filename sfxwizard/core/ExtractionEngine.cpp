@@ -45,11 +45,17 @@ struct CRunAborted {};
 class CExtractionEngine::CRun {
 public:
     CRun(CExtractionEngine& engine, const std::string& targetDir, bool overwriteExisting)
-        : m_engine(engine), m_strTargetDir(targetDir), m_bOverwriteAll(overwriteExisting) {}
+        : m_engine(engine),
+          m_status(engine.m_host, engine.m_clock),
+          m_strTargetDir(targetDir),
+          m_bOverwriteAll(overwriteExisting) {}
 
     // False when the run stopped early (an abort, a refused entry, a
     // failure). Directory modes are set at the end in every case.
     bool Execute();
+
+    // The status that is still waiting, drawn before the run's outcome.
+    void DrawLastStatus() { m_status.Draw(true); }
 
     [[nodiscard]] std::string FinalMessage() const {
         return !m_strErrorText.empty() ? m_strErrorText
@@ -78,6 +84,7 @@ private:
     void ApplyDirectoryModes();
     void PumpMessages() {
         m_nBytesSincePump = 0;
+        m_status.Draw(false);
         Host().PumpMessages();
     }
     // Pumps within a long entry; an abort request stops the entry there.
@@ -101,6 +108,7 @@ private:
 
     CExtractionEngine& m_engine;
     CExtractionHost& Host() { return m_engine.m_host; }
+    CStatusThrottle m_status;
 
     std::string m_strTargetDir;
     bool m_bOverwriteAll;
@@ -242,6 +250,7 @@ void CExtractionEngine::CRun::ExtractEntry(const CZipReader& reader, std::uint64
             return;
         }
         if (!m_bOverwriteAll) {
+            m_status.Draw(true);
             switch (Host().AskOverwrite(FormatResourceString(IDS_ASK_OVERWRITE, info.m_strName))) {
             case CExtractionHost::AnswerYes:
                 break;
@@ -296,6 +305,7 @@ bool CExtractionEngine::CRun::RemoveExisting(const std::string& relative, const 
         if (m_pTarget->GetPathKind(relative) == EPathKind::None) {
             return true;
         }
+        m_status.Draw(true);
         const int answer = Host().AskRetry(FormatResourceString(IDS_ASK_CONTINUE, name));
         if (answer == CExtractionHost::AnswerRetry) {
             continue;
@@ -328,8 +338,8 @@ void CExtractionEngine::CRun::ShowStatus(std::string text, std::uint64_t index, 
                                    ? 1
                                    : (count + CExtractionHost::MaxStatusCount - 1) / CExtractionHost::MaxStatusCount;
     m_strStatusText = std::move(text);
-    Host().ShowStatus(m_strStatusText, static_cast<std::uint32_t>(index / step),
-                      static_cast<std::uint32_t>((count + step - 1) / step));
+    m_status.Show(m_strStatusText, static_cast<std::uint32_t>(index / step),
+                  static_cast<std::uint32_t>((count + step - 1) / step));
 }
 
 CExtractionEngine::CExtractionEngine(CExtractionHost& host) : m_host(host) {}
@@ -351,7 +361,9 @@ void CExtractionEngine::Run(const std::string& targetDir, bool overwriteExisting
 
     CRun run(*this, targetDir, overwriteExisting);
     m_bDamageFound = false;
-    if (run.Execute()) {
+    const bool succeeded = run.Execute();
+    run.DrawLastStatus();
+    if (succeeded) {
         m_host.EndRun(true);
         return;
     }

@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ExtractionHost.h"
 #include "MemoryFile.h"
 #include "PayloadView.h"
+#include "StatusThrottle.h"
 
 // Turns the embedded ZIP payload ("ARCHIVE") into files under a target
 // directory. One call of Run is one extraction run; the outcome reaches the
@@ -50,6 +52,10 @@ public:
     // extraction.
     [[nodiscard]] bool DidLastRunFindDamage() const { return m_bDamageFound; }
 
+    // The clock that spaces the status updates (CStatusThrottle); tests
+    // give one of their own so that which updates are drawn is certain.
+    void SetClock(CStatusThrottle::Clock clock) { m_clock = std::move(clock); }
+
 private:
     class CRun;
 
@@ -58,6 +64,7 @@ private:
     [[nodiscard]] CPayloadView Payload() const;
 
     CExtractionHost& m_host;
+    CStatusThrottle::Clock m_clock = [] { return std::chrono::steady_clock::now(); };
     CMemoryFile m_payloadFile;                    // read-only view of "ARCHIVE"
     CPayloadView m_decryptingView;                // over m_payloadFile, when protected
     bool m_bDecrypted = false;

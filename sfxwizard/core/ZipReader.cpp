@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -136,6 +137,17 @@ private:
     z_stream m_stream{};
 };
 
+// Whether a large deflated entry may be decoded in one call straight into
+// its output: its compressed data must lie in the payload as it is (a
+// decrypted payload would need a copy of it), and its size must be one that
+// deflate can reach from that data (at most 1,032 bytes for each compressed
+// byte), so that a forged size never reserves more than the data can fill.
+bool DecodableInPlace(const CPayloadView& payload, std::uint64_t compressedSize, std::uint64_t size) {
+    constexpr std::uint64_t kMaxDeflateRatio = 1032;
+    return !payload.IsEncrypted() && compressedSize != 0 && size / kMaxDeflateRatio <= compressedSize &&
+           size <= std::numeric_limits<std::size_t>::max();
+}
+
 }  // namespace
 
 void CZipReader::Open(const CPayloadView& payload) {
@@ -157,6 +169,7 @@ void CZipReader::Close() {
     m_directoryBuffer = {};
     m_recordBuffer = {};
     m_dataBuffer = {};
+    m_outputBuffer = {};
     m_entries.clear();
     m_entries.shrink_to_fit();
     m_nPrefixSize = 0;
@@ -511,6 +524,61 @@ void CZipReader::CheckDataDescriptor(const CEntry& entry, std::uint64_t dataEnd)
 }
 
 bool CZipReader::Extract(std::uint64_t index, const DataSink& sink) const {
+    class CFunctionSink : public IEntrySink {
+    public:
+        explicit CFunctionSink(const DataSink& function) : m_function(function) {}
+        void Write(std::span<const std::uint8_t> chunk) override { m_function(chunk); }
+
+    private:
+        const DataSink& m_function;
+    };
+    CFunctionSink functionSink(sink);
+    return Extract(index, functionSink);
+}
+
+CWholeInflater& CZipReader::WholeInflater() const {
+    if (!m_pWholeInflater) {
+        m_pWholeInflater = std::make_unique<CWholeInflater>();
+    }
+    return *m_pWholeInflater;
+}
+
+void CZipReader::InflateStreaming(std::uint64_t dataStart, std::uint64_t dataSize,
+                                  const std::function<void(std::span<const std::uint8_t>)>& deliver) const {
+    // A plain payload is read in place in one piece (in slices that zlib's
+    // 32-bit counters can take); a decrypted one in pieces of bounded size.
+    const std::uint64_t slice = m_payload.IsEncrypted() ? kDecryptSlice : kInflateSlice;
+    CRawInflater inflater;
+    z_stream& stream = inflater.Stream();
+    m_outputBuffer.resize(kBufferSize);
+    std::uint64_t consumed = 0;
+    for (;;) {
+        if (stream.avail_in == 0 && consumed < dataSize) {
+            const auto input = ReadPayload(dataStart + consumed, std::min(slice, dataSize - consumed), m_dataBuffer);
+            stream.next_in = input.data();
+            stream.avail_in = static_cast<uInt>(input.size());
+            consumed += input.size();
+        }
+        stream.next_out = m_outputBuffer.data();
+        stream.avail_out = static_cast<uInt>(kBufferSize);
+        const int result = inflate(&stream, Z_NO_FLUSH);
+        const std::size_t have = kBufferSize - stream.avail_out;
+        if (have != 0) {
+            deliver(std::span<const std::uint8_t>(m_outputBuffer).first(have));
+        }
+        if (result == Z_STREAM_END) {
+            return;
+        }
+        if (result == Z_BUF_ERROR && have == 0 && stream.avail_in == 0 && consumed == dataSize) {
+            throw CZipException(CZipException::BadData, "deflated data ends early");
+        }
+        if (result != Z_OK && result != Z_BUF_ERROR) {
+            throw CZipException(CZipException::BadData, "inflate error in entry data");
+        }
+    }
+}
+
+bool CZipReader::Extract(std::uint64_t index, IEntrySink& sink) const {
     if (!m_bOpen || index >= m_entries.size()) {
         return false;
     }
@@ -530,62 +598,44 @@ bool CZipReader::Extract(std::uint64_t index, const DataSink& sink) const {
         CheckDataDescriptor(entry, dataStart + entry.m_nCompressedSize);
     }
     const std::uint64_t dataSize = entry.m_nCompressedSize;
-    // A plain payload is read in place in one piece (in slices that zlib's
-    // 32-bit counters can take); a decrypted one in pieces of bounded size.
-    const std::uint64_t slice = m_payload.IsEncrypted() ? kDecryptSlice : kInflateSlice;
-    const auto readData = [&](std::uint64_t pos, std::uint64_t count) {
-        return ReadPayload(dataStart + pos, count, m_dataBuffer);
-    };
+    const std::uint64_t size = entry.m_nUncompressedSize;
 
-    uLong crc = crc32_z(0, nullptr, 0);
+    std::uint32_t crc = 0;
     std::uint64_t produced = 0;
     const auto deliver = [&](std::span<const std::uint8_t> chunk) {
-        if (chunk.size() > entry.m_nUncompressedSize - produced) {
+        if (chunk.size() > size - produced) {
             throw CZipException(CZipException::BadData, "entry data longer than its size");
         }
         produced += chunk.size();
-        crc = crc32_z(crc, chunk.data(), chunk.size());
-        sink(chunk);
+        crc = Crc32(crc, chunk);
+        sink.Write(chunk);
     };
 
     if (entry.m_nMethod == kMethodStored) {
-        if (entry.m_nCompressedSize != entry.m_nUncompressedSize) {
+        if (dataSize != size) {
             throw CZipException(CZipException::BadData, "stored entry with differing sizes");
         }
         for (std::uint64_t pos = 0; pos < dataSize; pos += kBufferSize) {
-            deliver(readData(pos, std::min<std::uint64_t>(kBufferSize, dataSize - pos)));
+            deliver(ReadPayload(dataStart + pos, std::min<std::uint64_t>(kBufferSize, dataSize - pos), m_dataBuffer));
         }
+    } else if (size <= kWholeEntryLimit && (!m_payload.IsEncrypted() || dataSize <= kWholeEntryLimit)) {
+        // Small enough to decode in one call into the reader's own buffer.
+        const auto input = ReadPayload(dataStart, dataSize, m_dataBuffer);
+        m_outputBuffer.resize(std::max(m_outputBuffer.size(), static_cast<std::size_t>(size)));
+        const auto output = std::span(m_outputBuffer).first(static_cast<std::size_t>(size));
+        WholeInflater().Inflate(input, output);
+        deliver(output);
+    } else if (const auto whole = DecodableInPlace(m_payload, dataSize, size) ? sink.MapWhole(size)
+                                                                                : std::span<std::uint8_t>{};
+               !whole.empty()) {
+        // A large entry of a plain payload, decoded straight into the output.
+        WholeInflater().Inflate(ReadPayload(dataStart, dataSize, m_dataBuffer), whole);
+        produced = size;
+        crc = Crc32(0, whole);
     } else {
-        CRawInflater inflater;
-        z_stream& stream = inflater.Stream();
-        std::vector<std::uint8_t> buffer(kBufferSize);
-        std::uint64_t consumed = 0;
-        for (;;) {
-            if (stream.avail_in == 0 && consumed < dataSize) {
-                const auto input = readData(consumed, std::min(slice, dataSize - consumed));
-                stream.next_in = input.data();
-                stream.avail_in = static_cast<uInt>(input.size());
-                consumed += input.size();
-            }
-            stream.next_out = buffer.data();
-            stream.avail_out = static_cast<uInt>(buffer.size());
-            const int result = inflate(&stream, Z_NO_FLUSH);
-            const std::size_t have = buffer.size() - stream.avail_out;
-            if (have != 0) {
-                deliver(std::span(buffer).first(have));
-            }
-            if (result == Z_STREAM_END) {
-                break;
-            }
-            if (result == Z_BUF_ERROR && have == 0 && stream.avail_in == 0 && consumed == dataSize) {
-                throw CZipException(CZipException::BadData, "deflated data ends early");
-            }
-            if (result != Z_OK && result != Z_BUF_ERROR) {
-                throw CZipException(CZipException::BadData, "inflate error in entry data");
-            }
-        }
+        InflateStreaming(dataStart, dataSize, deliver);
     }
-    if (produced != entry.m_nUncompressedSize) {
+    if (produced != size) {
         throw CZipException(CZipException::BadData, "entry data shorter than its size");
     }
     if (crc != entry.m_nCrc) {

@@ -3,10 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "Inflater.h"
 #include "PayloadView.h"
 #include "ZipException.h"
 
@@ -27,6 +29,23 @@ struct CZipEntryInfo {
     std::uint32_t m_nExternalAttributes = 0;
 };
 
+// Where CZipReader::Extract puts an entry's data.
+class IEntrySink {
+public:
+    virtual ~IEntrySink() = default;
+
+    // Takes the next piece of the entry's data; may throw to stop.
+    virtual void Write(std::span<const std::uint8_t> chunk) = 0;
+
+    // Writable memory for all `size` bytes of a large entry, which the
+    // reader then decodes straight into (a mapped output file), or an empty
+    // span when the sink cannot give it (the data then comes through Write).
+    virtual std::span<std::uint8_t> MapWhole(std::uint64_t size) {
+        static_cast<void>(size);
+        return {};
+    }
+};
+
 // Reads a single-volume ZIP archive (ZIP64 included) out of a read-only
 // memory view that the caller keeps alive while the reader is open. Plain
 // bytes are never copied: entry data is inflated straight from the view.
@@ -36,11 +55,16 @@ struct CZipEntryInfo {
 // Every fault of the archive or of an entry raises CZipException.
 class CZipReader {
 public:
-    // Receives the extracted data in chunks of at most kBufferSize bytes;
-    // it may throw to stop the extraction.
+    // Receives the extracted data in pieces of at most kWholeEntryLimit
+    // bytes; it may throw to stop the extraction.
     using DataSink = std::function<void(std::span<const std::uint8_t>)>;
 
-    static constexpr std::size_t kBufferSize = 65535;
+    // Stored data, and what zlib decodes, reach the sink in pieces of this size.
+    static constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+    // A deflated entry up to this size is decoded in one call into a buffer
+    // of the reader (and, from a decrypted payload, its compressed data
+    // decrypted whole first), so that the reader's memory stays bounded.
+    static constexpr std::size_t kWholeEntryLimit = std::size_t{4} << 20;
     static constexpr std::size_t kMaxSymlinkTarget = 4095;
 
     // Reads the central directory; throws CZipException when it is malformed.
@@ -62,6 +86,8 @@ public:
     // range; any fault of the entry throws CZipException (after part of the
     // data may have reached the sink).
     bool Extract(std::uint64_t index, const DataSink& sink) const;
+    // The same into a sink that may take a large entry whole.
+    bool Extract(std::uint64_t index, IEntrySink& sink) const;
 
     // The target of a symbolic-link entry (its data); throws when the data
     // is faulty or longer than kMaxSymlinkTarget.
@@ -109,6 +135,9 @@ private:
     [[nodiscard]] static bool IsDirectoryEntry(const CEntry& entry, const std::string& name);
     [[nodiscard]] std::uint64_t LocateData(const CEntry& entry) const;
     void CheckDataDescriptor(const CEntry& entry, std::uint64_t dataEnd) const;
+    void InflateStreaming(std::uint64_t dataStart, std::uint64_t dataSize,
+                          const std::function<void(std::span<const std::uint8_t>)>& deliver) const;
+    [[nodiscard]] CWholeInflater& WholeInflater() const;
 
     CPayloadView m_payload;
     // Bytes in front of the archive that its offsets do not count: a
@@ -119,6 +148,8 @@ private:
     std::vector<std::uint8_t> m_directoryBuffer;  // holds them when decrypted
     mutable std::vector<std::uint8_t> m_recordBuffer;  // headers and descriptors when decrypted
     mutable std::vector<std::uint8_t> m_dataBuffer;    // entry data when decrypted
+    mutable std::vector<std::uint8_t> m_outputBuffer;  // entries decoded whole, inflate output
+    mutable std::unique_ptr<CWholeInflater> m_pWholeInflater;
     std::vector<CEntry> m_entries;
     bool m_bOpen = false;
 };

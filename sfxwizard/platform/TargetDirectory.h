@@ -17,6 +17,18 @@ public:
     // Writes all of the bytes. False on any failure (disk full, I/O error).
     virtual bool Write(std::span<const std::uint8_t> bytes) = 0;
 
+    // Memory that is the file's content, `size` bytes, for a file that
+    // nothing was written to yet: the space is reserved on the disk first,
+    // so that a full disk fails here and never while the memory is filled.
+    // The memory stays valid until SetAttributes, Close or destruction,
+    // whichever comes first. An empty span when the file cannot be mapped
+    // (too large, no room, a system that cannot): the caller then writes
+    // with Write, and the file is as it was.
+    virtual std::span<std::uint8_t> MapForWriting(std::uint64_t size) {
+        static_cast<void>(size);
+        return {};
+    }
+
     // Sets the permission bits (rwx of owner, group and others only) and the
     // last-write time (seconds since the Unix epoch; the last-access time
     // becomes the current time). False when either could not be set.

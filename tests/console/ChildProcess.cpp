@@ -79,6 +79,12 @@ CChildProcess::~CChildProcess() {
 }
 
 void CChildProcess::WriteInputAndClose(std::string_view input) {
+    WriteInput(input);
+    close(m_nInputFd);
+    m_nInputFd = -1;
+}
+
+void CChildProcess::WriteInput(std::string_view input) {
     while (!input.empty()) {
         const ssize_t nWritten = write(m_nInputFd, input.data(), input.size());
         if (nWritten < 0 && errno == EINTR) {
@@ -89,8 +95,6 @@ void CChildProcess::WriteInputAndClose(std::string_view input) {
         }
         input.remove_prefix(static_cast<std::size_t>(nWritten));
     }
-    close(m_nInputFd);
-    m_nInputFd = -1;
 }
 
 void CChildProcess::CloseOutput() {

@@ -18,6 +18,9 @@ public:
     // Writes to the program's input (what it does not read is dropped when
     // it ends), then closes it so the program sees the end of its input.
     void WriteInputAndClose(std::string_view input);
+    // Writes to the program's input and keeps it open: a question that the
+    // program asks after it waits for the test to answer.
+    void WriteInput(std::string_view input);
     // Reads the output until it holds `marker`; false when the output ended
     // first. The program cannot run far past this point: once the output
     // pipe (one page) is full it waits for the test to read on.

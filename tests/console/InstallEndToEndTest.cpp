@@ -29,6 +29,9 @@ constexpr const char* kLoadFailed = "Could not load an archive project (file cor
 constexpr const char* kAborted = "You have aborted the decompression process.";
 constexpr const char* kFinished = "Archive Extracted Successfully.";
 constexpr int kManyFiles = 300;
+// A file of the "many" archive, half-way, that a test puts in the way.
+constexpr const char* kFileInTheWay = "file150.txt";
+constexpr const char* kOverwriteAction = "Action (y = Yes, a = Yes to All, s = Skip, k = Skip All, c = Cancel): ";
 
 std::size_t CountOf(const std::string& text, const std::string& part) {
     std::size_t nCount = 0;
@@ -167,17 +170,19 @@ TEST_F(InstallEndToEndTest, AutoRunOpensTheExtractedFileOnlyWhenLeftChecked) {
 }
 
 TEST_F(InstallEndToEndTest, CtrlCDuringTheRunAbortsItAndTheWizardStaysOnTheRunPage) {
-    // Enough entries that the run outlasts what the output pipe can hold
-    // before the test reads on (a line of output each).
     for (int i = 0; i < kManyFiles; ++i) {
         WriteFile(m_root / "many" / ("file" + std::to_string(i) + ".txt"), "x");
     }
     Pack({"--target-dir", Target().string()}, "many");
+    // A file in the way holds the run at its question, in the middle of
+    // the entries, until the test has sent the signal.
+    WriteFile(Target() / kFileInTheWay, "x");
     CChildProcess child = Start();
-    // After the abort the run page offers Restart; the end of input cancels.
-    child.WriteInputAndClose("\n\n\n\n");
-    ASSERT_TRUE(child.ReadUntil("%  Extracting file")) << child.GetOutput();
+    child.WriteInput("\n\n\n");
+    ASSERT_TRUE(child.ReadUntil(kOverwriteAction)) << child.GetOutput();
     child.Signal(SIGINT);
+    // Yes; after the abort the run page offers Restart; the end of input cancels.
+    child.WriteInputAndClose("y\n");
     EXPECT_EQ(child.Wait(), CSfxApp::ExitCancelled);
     const std::string& strOutput = child.GetOutput();
     EXPECT_THAT(strOutput, HasSubstr(kAborted));
@@ -226,9 +231,10 @@ TEST_F(InstallEndToEndTest, ControlCharactersOfTheArchiveReachTheTerminalEscaped
     // The packer's ZIP library refuses C0 controls in names; C1 and
     // bidirectional controls pass.
     const std::string strName = "evil\xc2\x9b" "2J\xe2\x80\xae" "txt.exe";
-    WriteFile(m_root / "src" / strName, "x");
+    // The only entry: its status is the run's last, which is always drawn.
+    WriteFile(m_root / "evil" / strName, "x");
     WriteFile(m_root / "licence.txt", "Terms\x1b[8m hidden\rover \xc2\x9b""31m\nSecond line.\n");
-    Pack({"--licence", (m_root / "licence.txt").string(), "--target-dir", Target().string()}, "src",
+    Pack({"--licence", (m_root / "licence.txt").string(), "--target-dir", Target().string()}, "evil",
          "Demo\x1b[2J\x07Setup");
     EXPECT_EQ(Install("1\n\n\n\n\n\n\n"), CSfxApp::ExitFinished) << m_strOutput;
     EXPECT_TRUE(fs::exists(Target() / strName));
@@ -249,10 +255,13 @@ TEST_F(InstallEndToEndTest, ClosedOutputCancelsAfterTheCurrentEntry) {
         WriteFile(m_root / "many" / ("file" + std::to_string(i) + ".txt"), strContent);
     }
     Pack({"--target-dir", Target().string()}, "many");
+    // Held at the question of a file in the way until the output is closed.
+    WriteFile(Target() / kFileInTheWay, strContent);
     CChildProcess child = Start();
-    child.WriteInputAndClose("\n\n\n\n\n\n");
-    ASSERT_TRUE(child.ReadUntil("%  Extracting file")) << child.GetOutput();
+    child.WriteInput("\n\n\n");
+    ASSERT_TRUE(child.ReadUntil(kOverwriteAction)) << child.GetOutput();
     child.CloseOutput();
+    child.WriteInputAndClose("y\n");
     EXPECT_EQ(child.Wait(), CSfxApp::ExitCancelled);
     const std::map<std::string, std::string> tree = TreeOf(Target());
     EXPECT_LT(tree.size(), static_cast<std::size_t>(kManyFiles));

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -108,6 +109,36 @@ TEST_F(TargetDirectoryTest, CreatesFoldersFilesAndLinksBelowTheRoot) {
     EXPECT_FALSE(m_target->RemoveFile("a/b/c"));         // never a directory
     EXPECT_TRUE(m_target->SetDirectoryMode("a/b/c", 0750));
     EXPECT_EQ(Mode(m_root / "a/b/c"), 0750u);
+}
+
+// A mapped file holds what was put into its memory; a file that cannot be
+// mapped is left empty for Write, as if nothing had been asked.
+TEST_F(TargetDirectoryTest, MappedFilesHoldTheirMemoryAndRefusalsLeaveThemWritable) {
+    ASSERT_NE(m_target, nullptr);
+    const mode_t oldMask = umask(022);
+    const std::unique_ptr<IWritableFile> mapped = m_target->CreateFile("mapped");
+    const std::unique_ptr<IWritableFile> huge = m_target->CreateFile("huge");
+    umask(0);  // others may write it (and shrink it under a mapping)
+    const std::unique_ptr<IWritableFile> shared = m_target->CreateFile("shared");
+    umask(oldMask);
+    ASSERT_TRUE(mapped && huge && shared);
+
+    const std::span<std::uint8_t> memory = mapped->MapForWriting(3 << 20);
+    ASSERT_EQ(memory.size(), std::size_t{3} << 20);
+    std::fill(memory.begin(), memory.end(), std::uint8_t{'m'});
+    EXPECT_TRUE(mapped->SetAttributes(0640, 1600000000));
+    EXPECT_TRUE(mapped->Close());
+    EXPECT_EQ(ReadText(m_root / "mapped"), std::string(std::size_t{3} << 20, 'm'));
+    EXPECT_EQ(Mode(m_root / "mapped"), 0640u);
+
+    EXPECT_TRUE(huge->MapForWriting(std::uint64_t{3} << 30).empty());  // more than one mapping may be
+    EXPECT_TRUE(shared->MapForWriting(4096).empty());
+    for (IWritableFile* file : {huge.get(), shared.get()}) {
+        EXPECT_TRUE(file->Write(Bytes("written")));
+        EXPECT_TRUE(file->Close());
+    }
+    EXPECT_EQ(ReadText(m_root / "huge"), "written");
+    EXPECT_EQ(ReadText(m_root / "shared"), "written");
 }
 
 TEST_F(TargetDirectoryTest, RefusesClimbingAndNulBytes) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -83,6 +84,7 @@ public:  // table rows reach into the fixture
     CEngineTest() {
         fs::create_directory(m_target);
         ResetProject();
+        m_engine.SetClock([this] { return m_now += m_clockStep; });
     }
     ~CEngineTest() override { ResetProject(); }
 
@@ -121,6 +123,10 @@ public:  // table rows reach into the fixture
     CScopedResourceSource m_scopedResources{m_resources};
     std::optional<CFaultyFileSystem> m_faults;
     CScriptedHost m_host;
+    // The engine's clock moves on by m_clockStep whenever it is read: by
+    // default far enough that every status is drawn.
+    std::chrono::steady_clock::time_point m_now;
+    std::chrono::steady_clock::duration m_clockStep = std::chrono::seconds(1);
     CExtractionEngine m_engine{m_host};
 };
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "EngineTestFixture.h"
+#include "ZipReader.h"
 
 using namespace EngineTest;
 using ZipTestSupport::Quote;
@@ -212,7 +213,8 @@ const CFailureCase kFailures[] = {
      [](const CEngineTest& t) { EXPECT_EQ(ReadFile(t.At("Sub")), "a file"); }},
     {"FullDiskFailsOnTheEntryBeingWrittenAndRemovesItsFile",
      [](CEngineTest& t) {
-         t.SetArchive(CZipBuilder().File("first.txt", "complete").File("Big.bin", Long('b', 200000)));
+         // Big.bin reaches the file in more than one piece.
+         t.SetArchive(CZipBuilder().File("first.txt", "complete").File("Big.bin", Long('b', 3 * CZipReader::kBufferSize)));
          t.m_faults.emplace().FailWritesFrom(3);
      },
      [](const CEngineTest&) { return ErrorWhen("extracting big.bin"); },
@@ -380,6 +382,96 @@ TEST_F(ExtractionEngineTest, AnAbortInsideALongEntryRemovesItsFile) {
     EXPECT_EQ(ReadFile(At("first.txt")), "done");
     EXPECT_FALSE(Exists(At("long.bin")));
     EXPECT_FALSE(Exists(At("after.txt")));
+}
+
+// Over many quick entries the status is drawn at most every 40 ms; the
+// waiting one is drawn before a question and before the end of the run,
+// and every question and message stays as it was.
+TEST_F(ExtractionEngineTest, StatusIsDrawnAtMostEveryIntervalAndBeforeWhatFollows) {
+    CZipBuilder builder;
+    for (int i = 0; i < 40; ++i) {
+        builder.File("f" + std::to_string(i) + ".txt", "x");
+    }
+    SetArchive(builder);
+    WriteFile(At("f25.txt"), "old");
+    m_host.m_overwriteAnswers = {CExtractionHost::AnswerYes};
+    m_clockStep = {};
+    m_host.m_onPump = [this](int) { m_now += std::chrono::milliseconds(10); };  // an entry takes 10 ms
+
+    Run();
+
+    ASSERT_TRUE(Succeeded()) << FailureMessage();
+    std::vector<std::string> statuses;
+    for (const std::string& call : m_host.m_calls) {
+        if (call.starts_with("ShowStatus ") || call.starts_with("AskOverwrite ")) {
+            statuses.push_back(call);
+        }
+    }
+    // Reading (the run's first pump came before it), then every fourth
+    // entry (40 ms apart), the question's entry before it, and the last
+    // entry before the end.
+    const std::vector<std::string> expected = {
+        "ShowStatus Reading the archive",
+        "ShowStatus Extracting f4.txt",
+        "ShowStatus Extracting f8.txt",
+        "ShowStatus Extracting f12.txt",
+        "ShowStatus Extracting f16.txt",
+        "ShowStatus Extracting f20.txt",
+        "ShowStatus Extracting f24.txt",
+        "ShowStatus Extracting f25.txt",
+        "AskOverwrite The destination file 'f25.txt' already exists.\n\nOverwrite this file?",
+        "ShowStatus Extracting f29.txt",
+        "ShowStatus Extracting f33.txt",
+        "ShowStatus Extracting f37.txt",
+        "ShowStatus Extracting f39.txt",
+    };
+    EXPECT_EQ(statuses, expected);
+    EXPECT_EQ(m_host.m_calls.back(), "EndRun succeeded");
+    EXPECT_EQ(m_host.m_statuses.back().m_nIndex, 39u);
+    EXPECT_EQ(ReadFile(At("f39.txt")), "x");
+}
+
+// Text-like data that deflates as real files do, larger than the entries
+// that the reader decodes into a buffer of its own.
+std::string LargeText() {
+    std::string text;
+    for (std::uint32_t state = 11; text.size() < CZipReader::kWholeEntryLimit + (3 << 20);) {
+        state = state * 1103515245u + 12345u;
+        text += "word" + std::to_string(state >> 20) + ((state >> 8) % 9 == 0 ? "\n" : " ");
+    }
+    return text;
+}
+
+// A large deflated entry is decoded straight into the mapped file; the file
+// is byte-exact, gets its attributes, and a CRC failure still removes it.
+TEST_F(ExtractionEngineTest, ALargeDeflatedEntryIsDecodedIntoTheMappedFile) {
+    const mode_t oldMask = umask(022);  // a file that others may write is not mapped
+    const std::string text = LargeText();
+    SetArchive(CZipBuilder().File("first.txt", "first").DeflatedFile("sub/large.txt", text));
+    m_faults.emplace();
+
+    Run();
+    umask(oldMask);
+
+    ASSERT_TRUE(Succeeded()) << FailureMessage();
+    EXPECT_EQ(m_faults->Mappings(), 1);
+    EXPECT_EQ(m_faults->Writes(), 1);  // first.txt only
+    EXPECT_TRUE(ReadFile(At("sub/large.txt")) == text);
+    EXPECT_EQ(Permissions(At("sub/large.txt")), 0644u);
+}
+
+TEST_F(ExtractionEngineTest, ACrcFailureInTheMappedFileRemovesIt) {
+    const mode_t oldMask = umask(022);
+    SetArchive(CZipBuilder().File("first.txt", "first").DeflatedFile("large.txt", LargeText(), true));
+    m_faults.emplace();
+
+    Run();
+    umask(oldMask);
+
+    EXPECT_EQ(FailureMessage(), ErrorWhen("extracting large.txt"));
+    EXPECT_EQ(m_faults->Mappings(), 1);
+    EXPECT_EQ(ReadFile(At("first.txt")), "first");
+    EXPECT_FALSE(Exists(At("large.txt")));
 }
 
 struct CDirectoryModeCase {

@@ -23,6 +23,8 @@ public:
     }
 
     [[nodiscard]] int Writes() const { return m_nWrites; }
+    // Files whose content was given as mapped memory instead of written.
+    [[nodiscard]] int Mappings() const { return m_nMappings; }
     [[nodiscard]] int RemovalAttempts() const { return m_nRemovalAttempts; }
 
     bool CreateDirectory(const std::string& path) override { return m_real.CreateDirectory(path); }
@@ -53,6 +55,11 @@ private:
                 return false;
             }
             return m_pFile->Write(bytes);
+        }
+        std::span<std::uint8_t> MapForWriting(std::uint64_t size) override {
+            const std::span<std::uint8_t> memory = m_pFile->MapForWriting(size);
+            m_owner.m_nMappings += memory.empty() ? 0 : 1;
+            return memory;
         }
         bool SetAttributes(std::uint32_t mode, std::int64_t lastWriteTime) override {
             return m_pFile->SetAttributes(mode, lastWriteTime);
@@ -114,6 +121,7 @@ private:
     CScopedFileSystem m_scope;
     int m_nFailingWrite = 0;
     int m_nWrites = 0;
+    int m_nMappings = 0;
     std::string m_strUnremovable;
     int m_nRefusals = 0;
     int m_nRemovalAttempts = 0;

@@ -3,11 +3,27 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// Writes small stored ZIP archives in memory, entry by entry, so that a test
+// Raw deflate (no zlib header) at zip's default level, as ZIP entries hold it.
+inline std::vector<std::uint8_t> RawDeflate(std::span<const std::uint8_t> data) {
+    z_stream stream{};
+    deflateInit2(&stream, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::vector<std::uint8_t> out(deflateBound(&stream, static_cast<uLong>(data.size())));
+    stream.next_in = const_cast<Bytef*>(data.data());
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+// Writes small ZIP archives (stored, or deflated on request) in memory, entry by entry, so that a test
 // can say exactly what an archive holds: directories, links, Unix modes,
 // hostile names, a wrong CRC.
 class CZipBuilder {
@@ -24,10 +40,15 @@ public:
         std::uint32_t m_nUnixMode = 0;  // type and permission bits; 0: made on MS-DOS
         std::uint32_t m_nDosAttributes = 0;
         bool m_bBadCrc = false;
+        bool m_bDeflated = false;
     };
 
     CZipBuilder& File(std::string name, std::string data, std::uint32_t unixPermissions = 0644) {
         m_entries.push_back({std::move(name), std::move(data), kUnixFile | unixPermissions, 0, false});
+        return *this;
+    }
+    CZipBuilder& DeflatedFile(std::string name, std::string data, bool badCrc = false) {
+        m_entries.push_back({std::move(name), std::move(data), kUnixFile | 0644, 0, badCrc, true});
         return *this;
     }
     CZipBuilder& Directory(std::string name) {
@@ -54,32 +75,38 @@ public:
                 crc ^= 0x5a5a5a5a;
             }
             const auto size = static_cast<std::uint32_t>(entry.m_strData.size());
+            const auto* plain = reinterpret_cast<const std::uint8_t*>(entry.m_strData.data());
+            const std::vector<std::uint8_t> data = entry.m_bDeflated
+                                                       ? RawDeflate(std::span(plain, entry.m_strData.size()))
+                                                       : std::vector<std::uint8_t>(plain, plain + entry.m_strData.size());
+            const auto dataSize = static_cast<std::uint32_t>(data.size());
+            const std::uint16_t method = entry.m_bDeflated ? 8 : 0;
             const auto nameLength = static_cast<std::uint16_t>(entry.m_strName.size());
             const std::uint16_t madeBy = entry.m_nUnixMode != 0 ? (3 << 8) | 20 : 20;
 
             Put32(out, 0x04034b50);
             Put16(out, 20);
             Put16(out, 0x0800);  // UTF-8 names
-            Put16(out, 0);       // stored
+            Put16(out, method);
             Put16(out, kDosTime);
             Put16(out, kDosDate);
             Put32(out, crc);
-            Put32(out, size);
+            Put32(out, dataSize);
             Put32(out, size);
             Put16(out, nameLength);
             Put16(out, 0);
             out.insert(out.end(), entry.m_strName.begin(), entry.m_strName.end());
-            out.insert(out.end(), entry.m_strData.begin(), entry.m_strData.end());
+            out.insert(out.end(), data.begin(), data.end());
 
             Put32(directory, 0x02014b50);
             Put16(directory, madeBy);
             Put16(directory, 20);
             Put16(directory, 0x0800);
-            Put16(directory, 0);
+            Put16(directory, method);
             Put16(directory, kDosTime);
             Put16(directory, kDosDate);
             Put32(directory, crc);
-            Put32(directory, size);
+            Put32(directory, dataSize);
             Put32(directory, size);
             Put16(directory, nameLength);
             Put16(directory, 0);  // extra

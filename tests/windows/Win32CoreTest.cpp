@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,10 +15,12 @@
 #include "ExtractionEngine.h"
 #include "FakePlatform.h"
 #include "FolderSource.h"
+#include "Inflater.h"
 #include "ResourceSource.h"
 #include "ScriptedHost.h"
 #include "SystemServices.h"
 #include "TargetPaths.h"
+#include "ZipException.h"
 #include "Win32TestSupport.h"
 #include "ZipBuilder.h"
 
@@ -115,6 +118,8 @@ protected:
         fs::create_directory(m_target);
         theProject.PasswordProtected = 0;
         theProject.DeployLicenseFile = 0;
+        // A clock that moves on a second at every reading: every status is drawn.
+        m_engine.SetClock([this] { return m_now += std::chrono::seconds(1); });
     }
 
     void Run(const CZipBuilder& archive, bool overwrite) {
@@ -131,6 +136,7 @@ protected:
     CMemoryResourceSource m_resources;
     CScopedResourceSource m_scopedResources{m_resources};
     CScriptedHost m_host;
+    std::chrono::steady_clock::time_point m_now;
     CExtractionEngine m_engine{m_host};
 };
 
@@ -228,5 +234,45 @@ TEST(Win32Cipher, DecryptsTheStandardsExampleBlock) {
     const std::array<std::uint8_t, 16> plain = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
                                                 0x88, 0x99, 0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff};
     EXPECT_EQ(block, plain);
+}
+
+// The whole-entry decoder of the Windows build is zlib's: it must give the
+// exact bytes, and refuse a stream that decodes to more or fewer bytes than
+// the room given, or that is cut or damaged.
+TEST(Win32Inflate, DecodesExactlyTheGivenSizeAndRefusesAnyOther) {
+    std::vector<std::uint8_t> plain(300000);
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        plain[i] = static_cast<std::uint8_t>((i * 7) ^ (i >> 9));
+    }
+    const std::vector<std::uint8_t> packed = RawDeflate(plain);
+    CWholeInflater inflater;
+    std::vector<std::uint8_t> output(plain.size());
+    inflater.Inflate(packed, output);
+    EXPECT_EQ(output, plain);
+    EXPECT_EQ(Crc32(Crc32(0, std::span(plain).first(1000)), std::span(plain).subspan(1000)),
+              static_cast<std::uint32_t>(crc32(0, plain.data(), static_cast<uInt>(plain.size()))));
+
+    std::vector<std::uint8_t> damaged = packed;
+    damaged[0] = 0x07;  // the last block, of the reserved type
+    std::vector<std::uint8_t> larger(plain.size() + 1);
+    std::vector<std::uint8_t> smaller(plain.size() - 1);
+    const std::span<const std::uint8_t> cut = std::span(packed).first(packed.size() / 2);
+    const struct {
+        const char* m_pszCase;
+        std::span<const std::uint8_t> m_input;
+        std::span<std::uint8_t> m_output;
+    } refused[] = {
+        {"room for one byte more", packed, larger},
+        {"room for one byte less", packed, smaller},
+        {"cut in the middle", cut, output},
+        {"no data", {}, output},
+        {"damaged", damaged, output},
+    };
+    for (const auto& item : refused) {
+        EXPECT_THROW(inflater.Inflate(item.m_input, item.m_output), CZipException) << item.m_pszCase;
+    }
+    // Still usable after a refusal.
+    inflater.Inflate(packed, output);
+    EXPECT_EQ(output, plain);
 }
 }  // namespace

@@ -1,6 +1,7 @@
 #include "TargetDirectoryPosix.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,8 +21,13 @@ constexpr mode_t kPermissionBits = 0777;
 // on the folder, only the right to pass through it, as a path lookup does.
 constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // O_EXCL: a new file is created, never an existing one (a link, a FIFO, a
-// hard link to a file elsewhere) opened.
-constexpr int kNewFileFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+// hard link to a file elsewhere) opened. Read and write: a shared mapping
+// that writes needs both.
+constexpr int kNewFileFlags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+
+// One mapping of a file's content is at most this large: beyond it a file
+// is written piece by piece, which needs no address space.
+constexpr std::uint64_t kMaxMappedSize = std::uint64_t{2} << 30;
 
 // Enough for the folders that an archive in directory order is working in;
 // a deep or scattered tree just walks again from a nearer folder.
@@ -56,6 +62,9 @@ using CFolder = std::shared_ptr<const CDescriptor>;
 class CPosixWritableFile : public IWritableFile {
 public:
     explicit CPosixWritableFile(int descriptor) : m_descriptor(descriptor) {}
+    ~CPosixWritableFile() override { Unmap(); }
+    CPosixWritableFile(const CPosixWritableFile&) = delete;
+    CPosixWritableFile& operator=(const CPosixWritableFile&) = delete;
 
     bool Write(std::span<const std::uint8_t> bytes) override {
         while (!bytes.empty()) {
@@ -71,17 +80,62 @@ public:
         return true;
     }
 
+    std::span<std::uint8_t> MapForWriting(std::uint64_t size) override {
+        if (size == 0 || size > kMaxMappedSize || !m_mapping.empty()) {
+            return {};
+        }
+        // A shared mapping faults (SIGBUS) when the file shrinks under it:
+        // only a file that no one else may write to is mapped, and only when
+        // its blocks are allocated (fallocate, never emulated by writing),
+        // so that a full disk is found now.
+        // (A file that the process's creation mask leaves writable by its
+        // group may already be open elsewhere; it is written, not mapped.)
+        struct stat status {};
+        if (::fstat(m_descriptor.Get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size != 0 ||
+            (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+            return {};
+        }
+        // MAP_POPULATE: the pages are set up in one go rather than one fault
+        // at a time while the data is decoded into them.
+        void* address = MAP_FAILED;
+        if (::fallocate(m_descriptor.Get(), 0, 0, static_cast<off_t>(size)) == 0) {
+            address = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE,
+                             MAP_SHARED | MAP_POPULATE, m_descriptor.Get(), 0);
+        }
+        if (address == MAP_FAILED) {
+            // Back to an empty file for Write (a failed fallocate may have
+            // reserved part of the space).
+            static_cast<void>(::ftruncate(m_descriptor.Get(), 0));
+            return {};
+        }
+        m_mapping = std::span(static_cast<std::uint8_t*>(address), static_cast<std::size_t>(size));
+        return m_mapping;
+    }
+
     bool SetAttributes(std::uint32_t mode, std::int64_t lastWriteTime) override {
+        // The mode may let others write (and shrink) the file: no mapping past here.
+        Unmap();
         const bool modeSet = ::fchmod(m_descriptor.Get(), static_cast<mode_t>(mode) & kPermissionBits) == 0;
         const timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(lastWriteTime), 0}};
         const bool timeSet = ::futimens(m_descriptor.Get(), times) == 0;
         return modeSet && timeSet;
     }
 
-    bool Close() override { return m_descriptor.Close(); }
+    bool Close() override {
+        Unmap();
+        return m_descriptor.Close();
+    }
 
 private:
+    void Unmap() {
+        if (!m_mapping.empty()) {
+            ::munmap(m_mapping.data(), m_mapping.size());
+            m_mapping = {};
+        }
+    }
+
     CDescriptor m_descriptor;
+    std::span<std::uint8_t> m_mapping;
 };
 
 // A path cut into its segments, with the text of every leading part
