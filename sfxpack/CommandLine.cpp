@@ -113,6 +113,11 @@ const char* const HelpText =
     "        be packed or signed already, and the blocks may take up to 2 GiB.\n"
     "    --windows\n"
     "        Write a Windows archive: the stub must be a Windows program.\n"
+    "    --elevate\n"
+    "        A Windows archive that asks to run as an administrator (its\n"
+    "        manifest's execution level becomes requireAdministrator), for\n"
+    "        archives that install into Program Files. Default: the user's\n"
+    "        own rights (asInvoker).\n"
     "    --raw NAME=FILE\n"
     "        Embed the bytes of FILE as block NAME (1 to 15 bytes), replacing\n"
     "        the block sfxpack would write under that name. For testing.\n"
@@ -292,6 +297,7 @@ const COptionEntry kOptions[] = {
      [](CPackOptions& o, string_view, std::string&) { SetVerbosity(o, EPackVerbosity::Verbose); }},
     {"--stub", true, [](CPackOptions& o, string_view n, std::string& v) { SetOnce(o.m_strStub, n, v); }},
     {"--windows", false, [](CPackOptions& o, string_view, std::string&) { o.m_bWindows = true; }},
+    {"--elevate", false, [](CPackOptions& o, string_view, std::string&) { o.m_bElevate = true; }},
     {"--raw", true, AddRawBlock},
 };
 

@@ -39,6 +39,7 @@ struct CPackOptions {
     std::string m_strSource;
     std::optional<std::string> m_strStub;
     bool m_bWindows = false;  // the stub is the Windows one (sfxwizard.exe)
+    bool m_bElevate = false;  // a Windows archive that asks to run as an administrator
 
     std::optional<std::string> m_strTitle;
     std::optional<std::string> m_strTargetDir;

@@ -188,9 +188,9 @@ std::vector<CPlannedBlock> PlanBlocks(const CPackOptions& options, const std::ve
 }
 
 void WriteWindowsArchive(CByteSink& output, std::span<const std::uint8_t> stub,
-                         std::span<const CResourceBlock> blocks, const std::string& stubPath) {
+                         std::span<const CResourceBlock> blocks, const std::string& stubPath, bool elevate) {
     try {
-        const CWindowsArchive archive(stub, blocks);
+        const CWindowsArchive archive(stub, blocks, {elevate});
         for (const std::span<const std::uint8_t> piece : archive.GetPieces()) {
             output.Write(piece);
         }
@@ -221,6 +221,9 @@ void Pack(CPackOptions& options) {
     const bool windows = IsWindowsProgram(stub.GetBytes());
     if (options.m_bWindows && !windows) {
         throw CPackError("the stub '" + stubPath + "' is not a Windows program");
+    }
+    if (options.m_bElevate && !windows) {
+        throw CPackError("--elevate is for Windows archives; the stub '" + stubPath + "' is not a Windows program");
     }
     // A stub that is itself a packed archive gives only its program part.
     const std::span<const std::uint8_t> stubProgram =
@@ -310,7 +313,7 @@ void Pack(CPackOptions& options) {
         for (const CPlannedBlock& block : planned) {
             blocks.push_back({block.m_strName, block.m_bPayload && payload ? payload->GetBytes() : block.m_bytes});
         }
-        WriteWindowsArchive(output, stub.GetBytes(), blocks, stubPath);
+        WriteWindowsArchive(output, stub.GetBytes(), blocks, stubPath, options.m_bElevate);
     } else {
         output.Write(stubProgram);
         CContainerWriter container(output);

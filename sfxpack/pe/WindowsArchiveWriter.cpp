@@ -7,6 +7,8 @@ namespace {
 
 constexpr std::uint32_t kSectionCharacteristics = 0x40000040;  // initialised data, readable
 constexpr std::uint16_t kNeutralLanguage = 0;
+constexpr std::uint16_t kManifestType = 24;    // RT_MANIFEST
+constexpr std::uint16_t kProgramManifestId = 1;  // the manifest of a program (not of a DLL)
 
 std::uint64_t Align(std::uint64_t value, std::uint64_t alignment) { return (value + alignment - 1) / alignment * alignment; }
 
@@ -22,16 +24,35 @@ std::uint64_t FirstRawData(const CPeImage& image) {
     return first;
 }
 
-std::vector<CPeResource> MergedResources(const CPeImage& image, std::span<const CResourceBlock> blocks) {
+// The stub's resources with the blocks as FILE resources; with `manifest`,
+// the program's manifest is rewritten into it to require an administrator.
+std::vector<CPeResource> MergedResources(const CPeImage& image, std::span<const CResourceBlock> blocks,
+                                         std::string* manifest) {
     const CResourceId fileType = CResourceId::Name(u"FILE");
     std::vector<CPeResource> resources;
+    bool manifestFound = false;
     for (CPeResource& resource : ReadPeResources(image)) {
+        if (manifest != nullptr && resource.m_type == CResourceId::Number(kManifestType) &&
+            resource.m_name == CResourceId::Number(kProgramManifestId)) {
+            if (manifestFound) {
+                throw CPeFormatError("the stub has more than one manifest; --elevate cannot tell which to change");
+            }
+            manifestFound = true;
+            *manifest = RequireAdministrator(
+                std::string_view(reinterpret_cast<const char*>(resource.m_bytes.data()), resource.m_bytes.size()));
+            resource.m_bytes = std::span(reinterpret_cast<const std::uint8_t*>(manifest->data()), manifest->size());
+            resource.m_nRva = 0;
+            resource.m_nSize = 0;
+        }
         const bool replaced = resource.m_type == fileType && std::any_of(blocks.begin(), blocks.end(), [&](const CResourceBlock& block) {
                                   return resource.m_name == CResourceId::Name(AsciiToUtf16(block.m_strName));
                               });
         if (!replaced) {
             resources.push_back(std::move(resource));
         }
+    }
+    if (manifest != nullptr && !manifestFound) {
+        throw CPeFormatError("the stub has no manifest in which to require an administrator");
     }
     std::uint64_t total = 0;
     for (const CResourceBlock& block : blocks) {
@@ -55,7 +76,48 @@ std::vector<CPeResource> MergedResources(const CPeImage& image, std::span<const 
 
 }  // namespace
 
-CWindowsArchive::CWindowsArchive(std::span<const std::uint8_t> stub, std::span<const CResourceBlock> blocks) {
+std::string RequireAdministrator(std::string_view manifest) {
+    constexpr std::string_view kElement = "<requestedExecutionLevel";
+    constexpr std::string_view kAttribute = "level";
+    const std::size_t element = manifest.find(kElement);
+    const std::size_t elementEnd = element == std::string_view::npos ? element : manifest.find('>', element);
+    if (elementEnd == std::string_view::npos || manifest.find(kElement, element + 1) != std::string_view::npos) {
+        throw CPeFormatError("the stub's manifest does not name one execution level (an UTF-8 requestedExecutionLevel)");
+    }
+    // The attribute "level", not "uiAccess" or a name that ends in "level".
+    for (std::size_t at = manifest.find(kAttribute, element); at < elementEnd; at = manifest.find(kAttribute, at + 1)) {
+        const char before = manifest[at - 1];
+        if (before != ' ' && before != '\t' && before != '\r' && before != '\n') {
+            continue;
+        }
+        std::size_t next = at + kAttribute.size();
+        while (next < elementEnd && (manifest[next] == ' ' || manifest[next] == '\t')) {
+            ++next;
+        }
+        if (next >= elementEnd || manifest[next] != '=') {
+            continue;
+        }
+        ++next;
+        while (next < elementEnd && (manifest[next] == ' ' || manifest[next] == '\t')) {
+            ++next;
+        }
+        if (next >= elementEnd || (manifest[next] != '"' && manifest[next] != '\'')) {
+            break;
+        }
+        const std::size_t valueEnd = manifest.find(manifest[next], next + 1);
+        if (valueEnd >= elementEnd) {
+            break;
+        }
+        std::string result(manifest.substr(0, next + 1));
+        result += "requireAdministrator";
+        result += manifest.substr(valueEnd);
+        return result;
+    }
+    throw CPeFormatError("the stub's manifest names no execution level to change");
+}
+
+CWindowsArchive::CWindowsArchive(std::span<const std::uint8_t> stub, std::span<const CResourceBlock> blocks,
+                                 const CWindowsArchiveOptions& options) {
     const CPeImage image(stub);
     if (image.GetDataDirectory(PeFormat::kSecurityDirectory).m_nSize != 0) {
         throw CPeFormatError("the stub is signed; sign the archive after packing instead");
@@ -78,7 +140,9 @@ CWindowsArchive::CWindowsArchive(std::span<const std::uint8_t> stub, std::span<c
     if (sectionRva > 0x7fffffff) {
         throw CPeFormatError("the stub's image is too large");
     }
-    m_section = BuildResourceSection(MergedResources(image, blocks), static_cast<std::uint32_t>(sectionRva));
+    m_section = BuildResourceSection(
+        MergedResources(image, blocks, options.m_bRequireAdministrator ? &m_strManifest : nullptr),
+        static_cast<std::uint32_t>(sectionRva));
 
     const std::uint64_t rawOffset = Align(stub.size(), image.GetFileAlignment());
     const std::uint64_t rawSize = Align(m_section.m_nSize, image.GetFileAlignment());

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "PeImage.h"
@@ -11,6 +13,13 @@
 // The largest archive that the Windows stub carries: the loader maps the
 // whole program, and a 32-bit image leaves no room for more.
 inline constexpr std::uint64_t kMaxWindowsBlockBytes = std::uint64_t{1} << 31;
+
+struct CWindowsArchiveOptions {
+    // The program's manifest asks Windows to run it as an administrator
+    // (requestedExecutionLevel "requireAdministrator") instead of with the
+    // user's own rights, for archives that install into Program Files.
+    bool m_bRequireAdministrator = false;
+};
 
 // A Windows self-extracting archive: a copy of the stub whose resources
 // include the blocks as resources of type "FILE" (language neutral). Every
@@ -25,7 +34,10 @@ public:
     // Throws CPeFormatError for a stub that is not a well-formed Windows
     // program, one that is signed, one without room for another section
     // header, and for blocks larger than kMaxWindowsBlockBytes together.
-    CWindowsArchive(std::span<const std::uint8_t> stub, std::span<const CResourceBlock> blocks);
+    // With m_bRequireAdministrator, the stub's own manifest must name an
+    // execution level, or CPeFormatError is raised.
+    CWindowsArchive(std::span<const std::uint8_t> stub, std::span<const CResourceBlock> blocks,
+                    const CWindowsArchiveOptions& options = {});
     // The pieces point into the object's own buffers.
     CWindowsArchive(const CWindowsArchive&) = delete;
     CWindowsArchive& operator=(const CWindowsArchive&) = delete;
@@ -35,12 +47,17 @@ public:
     [[nodiscard]] std::uint64_t GetSize() const { return m_nSize; }
 
 private:
+    std::string m_strManifest;         // the rewritten manifest, when asked for
     std::vector<std::uint8_t> m_head;  // the stub with its headers updated, padded to the new section
     CResourceSection m_section;
     std::vector<std::uint8_t> m_tail;  // padding to the file alignment
     std::vector<std::span<const std::uint8_t>> m_pieces;
     std::uint64_t m_nSize = 0;
 };
+
+// The manifest with the value of its requestedExecutionLevel's level set to
+// "requireAdministrator". Raises CPeFormatError for a manifest without one.
+std::string RequireAdministrator(std::string_view manifest);
 
 // The name that the writer gives the new section.
 inline constexpr char kArchiveSectionName[] = ".sfxres";

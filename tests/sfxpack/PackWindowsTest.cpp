@@ -89,7 +89,10 @@ TEST(PackWindows, StubsThatCannotCarryAnArchiveAreRefusedAndNothingIsWritten) {
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"--windows", "--stub", SFXPACK_PROGRAM}, "is not a Windows program"},
         {{"--stub", folder / "damaged.exe"}, "cannot write a Windows archive with the stub"},
+        {{"--elevate", "--stub", folder / "plain.exe"}, "has no manifest"},
+        {{"--elevate", "--stub", SFXPACK_PROGRAM}, "--elevate is for Windows archives"},
     };
+    WriteFile(folder.Path() / "plain.exe", AsText(MinimalWindowsProgram()));
     WriteFile(folder.Path() / "damaged.exe", AsText(damaged));
     for (const auto& [options, message] : cases) {
         std::vector<std::string> arguments = options;
@@ -116,5 +119,29 @@ TEST(PackWindows, ArchivesLargerThanTwoGibAreRefused) {
         EXPECT_NE(std::string(error.what()).find("2 GiB"), std::string::npos) << error.what();
     }
     munmap(reserved, size);
+}
+
+TEST(PackWindows, ElevationRewritesOnlyTheExecutionLevel) {
+    const std::pair<std::string, std::string> rewritten[] = {
+        {R"(<requestedExecutionLevel level="asInvoker" uiAccess="false"/>)",
+         R"(<requestedExecutionLevel level="requireAdministrator" uiAccess="false"/>)"},
+        {"<requestedExecutionLevel uiAccess='false' level = 'highestAvailable'/>",
+         "<requestedExecutionLevel uiAccess='false' level = 'requireAdministrator'/>"},
+        {"<x><requestedExecutionLevel\n  level=\"asInvoker\"></requestedExecutionLevel></x><level=\"keep\"/>",
+         "<x><requestedExecutionLevel\n  level=\"requireAdministrator\"></requestedExecutionLevel></x><level=\"keep\"/>"},
+    };
+    for (const auto& [manifest, expected] : rewritten) {
+        EXPECT_EQ(RequireAdministrator(manifest), expected);
+    }
+    const char* const refused[] = {
+        "<assembly/>",
+        R"(<requestedExecutionLevel uiAccess="false"/>)",
+        R"(<requestedExecutionLevel mylevel="asInvoker"/>)",
+        R"(<requestedExecutionLevel level=asInvoker/>)",
+        R"(<requestedExecutionLevel level="asInvoker"/><requestedExecutionLevel level="asInvoker"/>)",
+    };
+    for (const char* manifest : refused) {
+        EXPECT_THROW(static_cast<void>(RequireAdministrator(manifest)), CPeFormatError) << manifest;
+    }
 }
 }  // namespace

@@ -3,6 +3,7 @@
 // its own module, and whether its other resources are still there.
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 
 #include "FileResource.h"
 #include "LibraryLoading.h"
@@ -25,7 +26,18 @@ int main() {
         }
         std::printf("%s %zu %08x\n", name, file.GetLength(), static_cast<unsigned>(hash));
     }
-    std::printf("manifest %s\n", FindResourceW(nullptr, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24)) != nullptr ? "present" : "missing");
+    HRSRC manifest = FindResourceW(nullptr, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    std::printf("manifest %s\n", manifest != nullptr ? "present" : "missing");
+    if (manifest != nullptr) {
+        // The execution level that the manifest asks for, as the loader reads it.
+        const char* text = static_cast<const char*>(LockResource(LoadResource(nullptr, manifest)));
+        const std::string_view manifestText(text, SizeofResource(nullptr, manifest));
+        for (const char* level : {"\"asInvoker\"", "\"requireAdministrator\"", "\"highestAvailable\""}) {
+            if (manifestText.find(level) != std::string_view::npos) {
+                std::printf("level %s\n", level);
+            }
+        }
+    }
     std::printf("OTHER %s\n", FindResourceW(nullptr, L"OTHER", L"FILE") != nullptr ? "present" : "missing");
     return 0;
 }

@@ -174,7 +174,8 @@ TEST_P(WindowsArchiveCases, BlocksAreFoundByTheStubAndTheRestOfTheStubStays) {
     expected += passwordTest.empty() ? "PWDTEST missing\n"
                                      : "PWDTEST " + std::to_string(passwordTest.size()) + " " + Fnv(passwordTest) + "\n";
     expected += "ARCHIVE " + std::to_string(payload.size()) + " " + Fnv(payload) + "\n";
-    expected += "manifest " + present + "\nOTHER " + present + "\n";
+    expected += "manifest " + present + "\n" + (stubCase.m_bHasResources ? "level \"asInvoker\"\n" : "") + "OTHER " +
+                present + "\n";
     EXPECT_EQ(RunAndCapture(setup), expected);
 
     // The system's own checksum of the file agrees with the one written.

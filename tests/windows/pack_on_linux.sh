@@ -26,5 +26,13 @@ grep -Eq '^PWDTEST [1-9][0-9]* ' <<<"$report" || fail "PWDTEST not found"
 size=$(sed -n 's/^ARCHIVE \([0-9]*\) .*/\1/p' <<<"$report")
 [[ -n $size && $size -gt 200000 ]] || fail "ARCHIVE missing or too small: '$size'"
 grep -q '^manifest present$' <<<"$report" || fail "the stub's manifest was lost"
+grep -q '^level "asInvoker"$' <<<"$report" || fail "the default execution level is not asInvoker"
 if grep -q 'not restricted' <<<"$report"; then fail "library search not restricted"; fi
+
+# --elevate: the same archive asks to run as an administrator, and still finds its blocks.
+"$sfxpack" --windows --elevate --stub "$probe" --quiet -o "$work/admin.exe" "$work/content"
+report=$("$wine_run" "$prefix" "$work/admin.exe" | tr -d '\r')
+printf '%s\n' "$report"
+grep -q '^level "requireAdministrator"$' <<<"$report" || fail "--elevate did not require an administrator"
+grep -Eq '^ARCHIVE [1-9][0-9]* ' <<<"$report" || fail "ARCHIVE not found in the elevated archive"
 echo "ok"
