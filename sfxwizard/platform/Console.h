@@ -16,3 +16,9 @@ enum class EStandardStream { Input, Output, Error };
 // at most 4095 bytes are kept.
 [[nodiscard]] bool ReadSecretLine(const std::string& path, const char* pszPrompt, std::string& strLine,
                                   std::string& strError);
+
+// Windows: a program of the graphical subsystem starts without a console;
+// its standard streams that lead nowhere are connected to the console of
+// the program that started it, when there is one (text goes out as UTF-8).
+// Elsewhere the streams are always there, and this does nothing.
+void UseCallerConsole();

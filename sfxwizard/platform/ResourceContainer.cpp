@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <set>
 #include <stdexcept>
 
@@ -166,15 +165,4 @@ std::vector<std::uint8_t> BuildResourceContainer(std::span<const CResourceBlock>
 void AppendResourceContainer(std::vector<std::uint8_t>& image, std::span<const CResourceBlock> blocks) {
     const std::vector<std::uint8_t> container = BuildResourceContainer(blocks);
     image.insert(image.end(), container.begin(), container.end());
-}
-
-bool AppendResourceContainerToFile(const std::string& path, std::span<const CResourceBlock> blocks) {
-    const std::vector<std::uint8_t> container = BuildResourceContainer(blocks);
-    std::ofstream file(path, std::ios::binary | std::ios::app);
-    if (!file) {
-        return false;
-    }
-    file.write(reinterpret_cast<const char*>(container.data()), static_cast<std::streamsize>(container.size()));
-    file.close();
-    return !file.fail();
 }

@@ -5,9 +5,7 @@
 
 #include "Console.h"
 #include "Environment.h"
-#include "FileResource.h"
 #include "LibraryLoading.h"
-#include "MemoryFile.h"
 #include "ProgramFile.h"
 #include "cli/CommandLineOptions.h"
 #include "cli/CommandLineRun.h"
@@ -16,11 +14,7 @@
 #include "ui/console/ConsoleFrontEnd.h"
 #include "ui/console/InterruptSignal.h"
 #include "wizard/GraphicalFrontEnd.h"
-#include "wizard/SfxApp.h"
-
-#ifndef SFX_VERSION
-#define SFX_VERSION "0"
-#endif
+#include "wizard/StubMain.h"
 
 namespace {
 
@@ -41,21 +35,6 @@ std::unique_ptr<CFrontEnd> CreateFrontEnd(bool bConsoleOnly) {
                      GetProgramFileName().c_str(), strWhyNot.c_str());
     }
     return CreateConsoleFrontEnd();
-}
-
-int RunWizard(bool bConsoleOnly) {
-    CSfxApp app;
-    const std::unique_ptr<CFrontEnd> pFrontEnd = CreateFrontEnd(bConsoleOnly);
-    CUiContext ui(*pFrontEnd);
-    app.InitInstance();
-    return app.GetExitCode();
-}
-
-// An archive packed with `sfxpack --no-command-line` carries this block:
-// its author wants the wizard only, whatever the arguments.
-bool IsCommandLineRefused() {
-    CMemoryFile block;
-    return LoadFileResource(block, "NOCOMMANDLINE");
 }
 
 int RunUnattended(const CCommandLineOptions& options, const std::string& strProgram) {
@@ -86,31 +65,5 @@ int main(int argc, char** argv) {
     // Before anything can load a library on demand.
     static_cast<void>(RestrictLibraryLoading());
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    if (args.empty() || IsCommandLineRefused()) {
-        return RunWizard(false);
-    }
-    std::string strProgram = GetProgramFileName();
-    if (strProgram.empty()) {
-        strProgram = "sfxwizard";
-    }
-    CCommandLineOptions options;
-    std::string strError;
-    if (!ParseCommandLine(args, options, strError)) {
-        std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", strProgram.c_str(),
-                     strError.c_str(), strProgram.c_str());
-        return ExitUsage;
-    }
-    switch (options.m_action) {
-    case CCommandLineOptions::EAction::Wizard:
-    case CCommandLineOptions::EAction::ConsoleWizard:
-        return RunWizard(options.m_action == CCommandLineOptions::EAction::ConsoleWizard);
-    case CCommandLineOptions::EAction::Help:
-        std::fputs(CommandLineHelp(strProgram).c_str(), stdout);
-        return ExitDone;
-    case CCommandLineOptions::EAction::Version:
-        std::printf("%s (sfxwizard %s)\n", strProgram.c_str(), SFX_VERSION);
-        return ExitDone;
-    default:
-        return RunUnattended(options, strProgram);
-    }
+    return RunStub(args, CStubRunners{CreateFrontEnd, RunUnattended});
 }

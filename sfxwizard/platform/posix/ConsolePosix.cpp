@@ -90,3 +90,5 @@ bool ReadSecretLine(const std::string& path, const char* pszPrompt, std::string&
     }
     return bRead;
 }
+
+void UseCallerConsole() {}

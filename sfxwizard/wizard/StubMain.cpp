@@ -1,0 +1,66 @@
+#include "wizard/StubMain.h"
+
+#include <cstdio>
+
+#include "FileResource.h"
+#include "MemoryFile.h"
+#include "ProgramFile.h"
+#include "cli/CommandLineRun.h"
+#include "ui/UiContext.h"
+#include "wizard/SfxApp.h"
+
+#ifndef SFX_VERSION
+#define SFX_VERSION "0"
+#endif
+
+namespace {
+
+// An archive packed with `sfxpack --no-command-line` carries this block:
+// its author wants the wizard only, whatever the arguments.
+bool IsCommandLineRefused() {
+    CMemoryFile block;
+    return LoadFileResource(block, "NOCOMMANDLINE");
+}
+
+int RunWizard(const CStubRunners& runners, bool bConsoleOnly) {
+    CSfxApp app;
+    const std::unique_ptr<CFrontEnd> pFrontEnd = runners.m_createFrontEnd(bConsoleOnly);
+    if (!pFrontEnd) {
+        return ExitUsage;
+    }
+    CUiContext ui(*pFrontEnd);
+    app.InitInstance();
+    return app.GetExitCode();
+}
+
+} // namespace
+
+int RunStub(const std::vector<std::string>& args, const CStubRunners& runners) {
+    if (args.empty() || IsCommandLineRefused()) {
+        return RunWizard(runners, false);
+    }
+    std::string strProgram = GetProgramFileName();
+    if (strProgram.empty()) {
+        strProgram = "sfxwizard";
+    }
+    CCommandLineOptions options;
+    std::string strError;
+    if (!ParseCommandLine(args, options, strError)) {
+        std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", strProgram.c_str(),
+                     strError.c_str(), strProgram.c_str());
+        return ExitUsage;
+    }
+    switch (options.m_action) {
+    case CCommandLineOptions::EAction::Wizard:
+    case CCommandLineOptions::EAction::ConsoleWizard:
+        return RunWizard(runners, options.m_action == CCommandLineOptions::EAction::ConsoleWizard);
+    case CCommandLineOptions::EAction::Help:
+        std::fputs(CommandLineHelp(strProgram).c_str(), stdout);
+        return ExitDone;
+    case CCommandLineOptions::EAction::Version:
+        std::printf("%s (sfxwizard %s)\n", strProgram.c_str(), SFX_VERSION);
+        return ExitDone;
+    default:
+        return runners.m_runCommandLine(options, strProgram);
+    }
+}

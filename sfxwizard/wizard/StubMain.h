@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/CommandLineOptions.h"
+#include "ui/FrontEnd.h"
+
+// What the stub does with its arguments, the same on every system: no
+// arguments (or an archive that refuses the command line) runs the wizard;
+// otherwise the command line is parsed and carried out. The parts that
+// differ by system come in as the two runners.
+struct CStubRunners {
+    // The front-end of the wizard; bConsoleOnly for --console. nullptr when
+    // there is none of that kind here (it has said why on standard error).
+    std::function<std::unique_ptr<CFrontEnd>(bool bConsoleOnly)> m_createFrontEnd;
+    // --list, --check, --show-licence or an installation.
+    std::function<int(const CCommandLineOptions& options, const std::string& strProgram)> m_runCommandLine;
+};
+
+[[nodiscard]] int RunStub(const std::vector<std::string>& args, const CStubRunners& runners);

@@ -1,0 +1,64 @@
+// The Windows stub: the wizard in native dialogs, or the command line on the
+// console that the stub was started from.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Console.h"
+#include "ConsoleInterrupt.h"
+#include "LibraryLoading.h"
+#include "WideText.h"
+#include "cli/CommandLineRun.h"
+#include "ui/win32/Win32FrontEnd.h"
+#include "wizard/StubMain.h"
+
+namespace {
+
+std::unique_ptr<CFrontEnd> CreateFrontEnd(bool bConsoleOnly) {
+    if (bConsoleOnly) {
+        std::fputs("The wizard on the console is not available on Windows; start the program without "
+                   "--console, or use --unattended.\n",
+                   stderr);
+        return nullptr;
+    }
+    return CreateWin32FrontEnd();
+}
+
+// Nothing is asked on Windows' console: an archive that needs an answer
+// says so and ends, as with --unattended; Ctrl+C stops the run between
+// entries.
+int RunCommandLineHere(const CCommandLineOptions& options, const std::string& strProgram) {
+    CCommandLineContext context;
+    context.m_strProgram = strProgram;
+    context.m_bCanAsk = false;
+    context.m_bShowProgress = IsTerminal(EStandardStream::Error);
+    CatchConsoleInterrupt();
+    context.m_interrupted = [] { return TakeConsoleInterrupt(); };
+    return RunCommandLine(options, context);
+}
+
+} // namespace
+
+// The C++ library's default reaction to an uncaught exception names its
+// type, which links a symbol demangler of some 45 KiB into every archive.
+// The stub catches what it throws; this one only ends the process.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() {
+    std::abort();
+}
+} // namespace __gnu_cxx
+
+int wmain(int argc, wchar_t** argv) {
+    // Before anything can load a library on demand.
+    static_cast<void>(RestrictLibraryLoading());
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        args.push_back(NarrowToUtf8(argv[i]));
+    }
+    if (!args.empty()) {
+        UseCallerConsole();
+    }
+    return RunStub(args, CStubRunners{CreateFrontEnd, RunCommandLineHere});
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What the screen shows of a window, frame included: its width and height
+// as two 32-bit words, then its pixels as 0x00RRGGBB words, top row first.
+// Empty when the window has no place on the screen or cannot be copied.
+[[nodiscard]] std::vector<std::uint8_t> TakeWindowPicture(HWND hwnd);
+
+// Writes a picture from TakeWindowPicture as a 24-bit PNG. Throws
+// std::runtime_error when it cannot be written, or is blank (fewer than
+// three colours: nothing was drawn).
+void SaveWindowPicture(const std::vector<std::uint8_t>& picture, const std::wstring& path);
