@@ -11,8 +11,17 @@
 // device, a socket); the system has no errno of its own for that.
 inline constexpr int kErrorNotRegular = -1;
 
+// As an offset: read at the file's position, which then moves on.
+inline constexpr std::uint64_t kAtPosition = UINT64_MAX;
+
 // The reason for an error of this layer, as a short text.
 const char* file_error_text(int nError);
+
+enum class EOutputStart
+{
+    Emptied,
+    Kept,
+};
 
 class CFile
 {
@@ -28,12 +37,23 @@ public:
     // directory, FIFO or device is refused (error EISDIR or kErrorNotRegular)
     // without waiting for a FIFO's writer and without reading from it.
     bool open_regular(const char* pszPath);
-    // Opens a file for writing, created or truncated; it may be a device or
-    // a pipe (the image may go to any file the user names).
-    bool open_output(const char* pszPath);
+    // Opens a file for writing, created or emptied; it may be a device or a
+    // pipe (the image may go to any file the user names). With
+    // EOutputStart::Kept an existing file keeps its content until empty() is
+    // called (where the system cannot open it so, it is emptied at once).
+    bool open_output(const char* pszPath, EOutputStart start = EOutputStart::Emptied);
+    // Empties a regular file open for writing; freeing a large file's blocks
+    // costs about as much as writing them, so whichever thread writes the
+    // file does it. Anything else (a device, a pipe) is left as it is.
+    bool empty();
     // Creates a file that does not exist yet, never through a link, for
     // writing (error EEXIST when the name is taken).
     bool create_new(const char* pszPath);
+    // Opens other's file once more, for reading at offsets (read() and
+    // system_copy_from() with an offset) on another thread while other is
+    // read at its position: both share the file, neither moves the other's
+    // reads. False where the system cannot read at offsets.
+    bool open_duplicate(const CFile& other);
     // False, with error() set, when written data may not have reached the file.
     bool close();
 
@@ -42,17 +62,18 @@ public:
     // The size of a regular file when open_regular() opened it.
     std::uint64_t size() const { return m_nSize; }
 
-    // Reads up to nSize bytes at the file position: the count, 0 at the end
-    // of the file, -1 on failure.
-    std::ptrdiff_t read(void* pBuffer, std::size_t nSize);
+    // Reads up to nSize bytes at the file position (or at nOffset, leaving
+    // the position alone): the count, 0 at the end of the file, -1 on failure.
+    std::ptrdiff_t read(void* pBuffer, std::size_t nSize, std::uint64_t nOffset = kAtPosition);
     bool write_all(const void* pData, std::size_t nSize);
     bool seek(std::uint64_t nOffset);
 
-    // Lets the system copy up to nMax bytes from source's position to this
-    // file's position without passing them through the program: the count,
-    // 0 at source's end, or -1 when it cannot (then nothing was copied, and
-    // the caller copies through a buffer; errors are not recorded).
-    std::int64_t system_copy_from(CFile& source, std::uint64_t nMax);
+    // Lets the system copy up to nMax bytes from source's position (or from
+    // nSourceOffset, leaving source's position alone) to this file's position
+    // without passing them through the program: the count, 0 at source's
+    // end, or -1 when it cannot (then nothing was copied, and the caller
+    // copies through a buffer; errors are not recorded).
+    std::int64_t system_copy_from(CFile& source, std::uint64_t nMax, std::uint64_t nSourceOffset = kAtPosition);
 
 private:
     bool fail(int nError);

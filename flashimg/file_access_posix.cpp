@@ -65,16 +65,36 @@ bool CFile::open_regular(const char* pszPath)
     return true;
 }
 
-bool CFile::open_output(const char* pszPath)
+bool CFile::open_output(const char* pszPath, EOutputStart start)
 {
-    m_nHandle = ::open(pszPath, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+    const int nEmptied = start == EOutputStart::Emptied ? O_TRUNC : 0;
+    m_nHandle = ::open(pszPath, O_WRONLY | O_CREAT | nEmptied | O_NOCTTY | O_CLOEXEC, 0666);
     return m_nHandle >= 0 || fail(errno);
+}
+
+bool CFile::empty()
+{
+    struct stat status{};
+    if (::fstat(descriptor(m_nHandle), &status) != 0)
+        return fail(errno);
+    return !S_ISREG(status.st_mode) || ::ftruncate(descriptor(m_nHandle), 0) == 0 || fail(errno);
 }
 
 bool CFile::create_new(const char* pszPath)
 {
     m_nHandle = ::open(pszPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
     return m_nHandle >= 0 || fail(errno);
+}
+
+bool CFile::open_duplicate(const CFile& other)
+{
+    // A duplicate shares the position too, which is why it is only read at
+    // offsets (pread, copy_file_range with an offset).
+    m_nHandle = ::fcntl(descriptor(other.m_nHandle), F_DUPFD_CLOEXEC, 0);
+    if (m_nHandle < 0)
+        return fail(errno);
+    m_nSize = other.m_nSize;
+    return true;
 }
 
 bool CFile::close()
@@ -91,11 +111,18 @@ bool CFile::is_open() const
     return m_nHandle >= 0;
 }
 
-std::ptrdiff_t CFile::read(void* pBuffer, std::size_t nSize)
+std::ptrdiff_t CFile::read(void* pBuffer, std::size_t nSize, std::uint64_t nOffset)
 {
+    if (nOffset != kAtPosition && nOffset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
+    {
+        fail(EOVERFLOW);
+        return -1;
+    }
     for (;;)
     {
-        const ssize_t nRead = ::read(descriptor(m_nHandle), pBuffer, nSize);
+        const ssize_t nRead = nOffset == kAtPosition
+                                  ? ::read(descriptor(m_nHandle), pBuffer, nSize)
+                                  : ::pread(descriptor(m_nHandle), pBuffer, nSize, static_cast<off_t>(nOffset));
         if (nRead >= 0)
             return nRead;
         if (errno != EINTR)
@@ -134,14 +161,21 @@ bool CFile::seek(std::uint64_t nOffset)
     return ::lseek(descriptor(m_nHandle), static_cast<off_t>(nOffset), SEEK_SET) >= 0 || fail(errno);
 }
 
-std::int64_t CFile::system_copy_from(CFile& source, std::uint64_t nMax)
+std::int64_t CFile::system_copy_from(CFile& source, std::uint64_t nMax, std::uint64_t nSourceOffset)
 {
 #if defined(__linux__)
     // One call moves at most 1 GiB, so the count fits the return type.
     const std::size_t nChunk = nMax < (std::size_t{1} << 30) ? static_cast<std::size_t>(nMax) : std::size_t{1} << 30;
+    if (nSourceOffset != kAtPosition && nSourceOffset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
+        return -1;
     for (;;)
     {
-        const ssize_t nCopied = ::copy_file_range(descriptor(source.m_nHandle), nullptr, descriptor(m_nHandle), nullptr, nChunk, 0);
+        // The kernel moves an offset it is given instead of the position;
+        // this copy of it is thrown away, the caller counts.
+        auto nOffset = static_cast<off_t>(nSourceOffset);
+        const ssize_t nCopied = ::copy_file_range(descriptor(source.m_nHandle),
+                                                  nSourceOffset == kAtPosition ? nullptr : &nOffset,
+                                                  descriptor(m_nHandle), nullptr, nChunk, 0);
         if (nCopied >= 0)
             return nCopied;
         // Any failure (files on different file systems, a pipe, an old
@@ -153,6 +187,7 @@ std::int64_t CFile::system_copy_from(CFile& source, std::uint64_t nMax)
 #else
     (void)source;
     (void)nMax;
+    (void)nSourceOffset;
     return -1;
 #endif
 }

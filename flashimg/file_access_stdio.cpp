@@ -52,11 +52,17 @@ bool CFile::open_regular(const char* pszPath)
     return true;
 }
 
-bool CFile::open_output(const char* pszPath)
+// A stream opened for writing is always emptied at once.
+bool CFile::open_output(const char* pszPath, EOutputStart)
 {
     errno = 0;
     m_nHandle = handle(std::fopen(pszPath, "wb"));
     return m_nHandle != kNoHandle || fail(errno);
+}
+
+bool CFile::empty()
+{
+    return true;
 }
 
 bool CFile::create_new(const char* pszPath)
@@ -82,8 +88,20 @@ bool CFile::is_open() const
     return m_nHandle != kNoHandle;
 }
 
-std::ptrdiff_t CFile::read(void* pBuffer, std::size_t nSize)
+// A stream has only its position, so it is never read at an offset: the
+// callers do not ask (open_duplicate() fails here), and are refused if they do.
+bool CFile::open_duplicate(const CFile&)
 {
+    return fail(ENOSYS);
+}
+
+std::ptrdiff_t CFile::read(void* pBuffer, std::size_t nSize, std::uint64_t nOffset)
+{
+    if (nOffset != kAtPosition)
+    {
+        fail(ENOSYS);
+        return -1;
+    }
     errno = 0;
     const std::size_t nRead = std::fread(pBuffer, 1, nSize, stream(m_nHandle));
     if (nRead == 0 && std::ferror(stream(m_nHandle)))
@@ -108,7 +126,7 @@ bool CFile::seek(std::uint64_t nOffset)
     return std::fseek(stream(m_nHandle), static_cast<long>(nOffset), SEEK_SET) == 0 || fail(errno);
 }
 
-std::int64_t CFile::system_copy_from(CFile&, std::uint64_t)
+std::int64_t CFile::system_copy_from(CFile&, std::uint64_t, std::uint64_t)
 {
     return -1;
 }

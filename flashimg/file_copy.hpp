@@ -21,8 +21,11 @@ struct CCopyResult
     std::uint64_t m_nCopied = 0;
 };
 
-// Copies nExpected bytes from source's position to destination's position,
-// by the system where it can, else in large chunks through one static buffer.
-// Never more than nExpected bytes are read and written: one more byte is
-// only looked for, so a file that grows (or never ends) cannot fill the disk.
-CCopyResult copy_file_data(CFile& source, CFile& destination, std::uint64_t nExpected);
+// Copies nExpected bytes from source's position (or from nSourceOffset on,
+// leaving source's position alone) to destination's position, by the system
+// where it can, else in large chunks through a static buffer (one for each
+// thread). Never more than nExpected bytes are read and written: one more
+// byte is only looked for, so a file that grows (or never ends) cannot fill
+// the disk.
+CCopyResult copy_file_data(CFile& source, CFile& destination, std::uint64_t nExpected,
+                           std::uint64_t nSourceOffset = kAtPosition);

@@ -1,5 +1,6 @@
 #include "flashimg_run.hpp"
 
+#include "concurrent_image.hpp"
 #include "file_access.hpp"
 #include "file_list.hpp"
 #include "image_writer.hpp"
@@ -55,13 +56,30 @@ EListOutcome check_run(const char* pszListName, const CFileIdentity& image, std:
     return outcome;
 }
 
-// Writes the response files and the image; false when the image must not
-// stay as it is.
+// Writes the response files and the image, both at once where the image
+// can be written on a second thread, else one after the other; false when
+// the image must not stay as it is.
 bool write_outputs(CFile& image, const char* pszImageName, std::FILE* console)
 {
-    if (!write_response_files(g_fileTable, g_listedFiles, console) ||
-        !write_image(g_fileTable, image, pszImageName, console))
-        return false;
+    CConcurrentImage concurrentImage;
+    if (concurrentImage.start(g_fileTable, g_listedFiles, image))
+    {
+        if (!write_response_files(g_fileTable, g_listedFiles, console))
+        {
+            concurrentImage.abandon();
+            return false;
+        }
+        if (!concurrentImage.finish(pszImageName, console))
+            return false;
+    }
+    else
+    {
+        if (!image.empty())
+            return report_image_write_failure(pszImageName, image, console);
+        if (!write_response_files(g_fileTable, g_listedFiles, console) ||
+            !write_image(g_fileTable, image, pszImageName, console))
+            return false;
+    }
     if (!image.close())
     {
         std::fprintf(console, "\nCannot write output file: %s: %s\n", pszImageName, file_error_text(image.error()));
@@ -93,19 +111,16 @@ int run_flashimg(int argc, const char* const argv[], std::FILE* console)
 
     // From here on the image is created, and emptied again whenever the run
     // cannot complete it, so no image that contradicts itself stays behind.
+    // Its old content is freed by whoever writes it (see write_outputs), and
+    // at the latest when it is emptied.
     CFile image;
-    if (!image.open_output(pszImageName))
+    if (!image.open_output(pszImageName, EOutputStart::Kept))
     {
         std::fprintf(console, "Cannot open output file: %s: %s\n", pszImageName, file_error_text(image.error()));
         close_listed_files();
         return kExitFailure;
     }
-    if (listed == EListOutcome::Stopped)
-    {
-        close_listed_files();
-        return kExitFailure;
-    }
-    if (!write_outputs(image, pszImageName, console))
+    if (listed == EListOutcome::Stopped || !write_outputs(image, pszImageName, console))
     {
         close_listed_files();
         image.close();

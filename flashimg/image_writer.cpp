@@ -18,14 +18,14 @@ void put_big_endian(unsigned char* pbOut, std::uint32_t nValue)
     pbOut[3] = static_cast<unsigned char>(nValue);
 }
 
-namespace
-{
-bool report_write_failure(const char* pszImageName, const CFile& image, std::FILE* console)
+bool report_image_write_failure(const char* pszImageName, const CFile& image, std::FILE* console)
 {
     std::fprintf(console, "\nCannot write output file: %s: %s\n", pszImageName, file_error_text(image.error()));
     return false;
 }
 
+namespace
+{
 // Appends one response file whole; its length must still be the recorded
 // one, since the file table already states it.
 bool copy_response(const CFileRecord& record, CFile& image, const char* pszImageName, std::FILE* console)
@@ -55,22 +55,26 @@ bool copy_response(const CFileRecord& record, CFile& image, const char* pszImage
     case ECopyOutcome::WriteFailed:
         break;
     }
-    return report_write_failure(pszImageName, image, console);
+    return report_image_write_failure(pszImageName, image, console);
 }
 } // namespace
 
-bool write_image(const CFileTable& table, CFile& image, const char* pszImageName, std::FILE* console)
+bool begin_image(const CFileTable& table, std::FILE* console)
 {
-    const std::uint32_t nCount = table.m_nCount;
-    if (nCount == 0)
+    if (table.m_nCount == 0)
     {
         std::fprintf(console, "\n\nNo filenames found in input file");
         return false;
     }
+    std::fprintf(console, "\nfilename header length = 0x%x",
+                 static_cast<unsigned>(filename_header_length(table.m_nNamesLength)));
+    return true;
+}
 
+bool write_image_head(const CFileTable& table, CFile& image)
+{
+    const std::uint32_t nCount = table.m_nCount;
     const std::uint32_t nNamesSize = filename_header_length(table.m_nNamesLength);
-    std::fprintf(console, "\nfilename header length = 0x%x", static_cast<unsigned>(nNamesSize));
-
     const std::uint32_t nTableOffset = static_cast<std::uint32_t>(kImageHeaderSize) + nNamesSize;
     const std::uint32_t nFirstResponse = nTableOffset + nCount * static_cast<std::uint32_t>(kFileEntrySize);
 
@@ -92,11 +96,17 @@ bool write_image(const CFileTable& table, CFile& image, const char* pszImageName
         nOffset += record.m_nLength;
     }
 
-    if (!image.write_all(abHeader.data(), abHeader.size()) || !image.write_all(table.m_abNames.data(), nNamesSize) ||
-        !image.write_all(abEntries.data(), nCount * kFileEntrySize))
-        return report_write_failure(pszImageName, image, console);
+    return image.write_all(abHeader.data(), abHeader.size()) && image.write_all(table.m_abNames.data(), nNamesSize) &&
+           image.write_all(abEntries.data(), nCount * kFileEntrySize);
+}
 
-    for (std::size_t i = 0; i < nCount; ++i)
+bool write_image(const CFileTable& table, CFile& image, const char* pszImageName, std::FILE* console)
+{
+    if (!begin_image(table, console))
+        return false;
+    if (!write_image_head(table, image))
+        return report_image_write_failure(pszImageName, image, console);
+    for (std::size_t i = 0; i < table.m_nCount; ++i)
     {
         if (!copy_response(table.m_records[i], image, pszImageName, console))
             return false;

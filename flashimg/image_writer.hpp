@@ -23,6 +23,19 @@ std::uint32_t filename_header_length(std::size_t nNamesLength);
 // Stores nValue most significant byte first, whatever the machine's order.
 void put_big_endian(unsigned char* pbOut, std::uint32_t nValue);
 
+// Prints what the writing of the image starts with: the length of the
+// filename header, or, when table holds no file, that there is none (then
+// false: there is no image to write).
+bool begin_image(const CFileTable& table, std::FILE* console);
+
+// Writes the image's header, filename header and file table, computed from
+// table, at image's position; false when a write fails (image.error() tells
+// why).
+bool write_image_head(const CFileTable& table, CFile& image);
+
+// Prints that a write to the image failed, and why; always false.
+bool report_image_write_failure(const char* pszImageName, const CFile& image, std::FILE* console);
+
 // Writes the image of table to image and copies every response file into it.
 // Returns false after printing the reason when there is no file, a response
 // file cannot be reopened or no longer has its recorded length, or a read or

@@ -47,24 +47,12 @@ bool write_body_and_header(const CFileRecord& record, CFile& source, CFile& resp
 
     std::fprintf(console, "\nreading file: %s ", record.m_szName.data());
     const CCopyResult copied = copy_file_data(source, response, record.m_nBodySize);
-    const auto nExpected = static_cast<unsigned long long>(record.m_nBodySize);
-    switch (copied.m_outcome)
-    {
-    case ECopyOutcome::Copied:
-        break;
-    case ECopyOutcome::Shorter:
-        std::fprintf(console, "\nFile %s changed: %llu of its %llu bytes were read\n", record.m_szName.data(),
-                     static_cast<unsigned long long>(copied.m_nCopied), nExpected);
-        return false;
-    case ECopyOutcome::Longer:
-        std::fprintf(console, "\nFile %s changed: it grew beyond its %llu bytes while it was read\n",
-                     record.m_szName.data(), nExpected);
-        return false;
-    case ECopyOutcome::ReadFailed:
-        std::fprintf(console, "\nCannot read file: %s: %s\n", record.m_szName.data(), file_error_text(source.error()));
-        return false;
-    case ECopyOutcome::WriteFailed:
+    if (copied.m_outcome == ECopyOutcome::WriteFailed)
         return report_write_failure(record, response.error(), console);
+    if (copied.m_outcome != ECopyOutcome::Copied)
+    {
+        report_listed_file_failure(record, copied, source.error(), console);
+        return false;
     }
     std::fprintf(console, "file size = %llu", static_cast<unsigned long long>(copied.m_nCopied));
 
@@ -98,6 +86,29 @@ bool write_response_file(const CFileRecord& record, CFile& source, std::FILE* co
     return bWritten;
 }
 } // namespace
+
+void report_listed_file_failure(const CFileRecord& record, const CCopyResult& copied, int nReadError,
+                                std::FILE* console)
+{
+    const auto nExpected = static_cast<unsigned long long>(record.m_nBodySize);
+    switch (copied.m_outcome)
+    {
+    case ECopyOutcome::Shorter:
+        std::fprintf(console, "\nFile %s changed: %llu of its %llu bytes were read\n", record.m_szName.data(),
+                     static_cast<unsigned long long>(copied.m_nCopied), nExpected);
+        break;
+    case ECopyOutcome::Longer:
+        std::fprintf(console, "\nFile %s changed: it grew beyond its %llu bytes while it was read\n",
+                     record.m_szName.data(), nExpected);
+        break;
+    case ECopyOutcome::ReadFailed:
+        std::fprintf(console, "\nCannot read file: %s: %s\n", record.m_szName.data(), file_error_text(nReadError));
+        break;
+    case ECopyOutcome::Copied:
+    case ECopyOutcome::WriteFailed:
+        break;
+    }
+}
 
 bool write_response_files(const CFileTable& table, CListedFiles& files, std::FILE* console)
 {

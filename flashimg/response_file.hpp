@@ -2,6 +2,7 @@
 // Writing the response files: each listed file's HTTP header and bytes,
 // beside the listed file.
 
+#include "file_copy.hpp"
 #include "file_list.hpp"
 #include "file_table.hpp"
 
@@ -14,3 +15,9 @@
 // that no longer has the size it had when it was opened stops the run.
 // False, after printing the reason, when the run must stop.
 bool write_response_files(const CFileTable& table, CListedFiles& files, std::FILE* console);
+
+// Reports a copy of record's listed file that did not read its recorded size
+// (the file changed) or could not read it (nReadError tells why): the
+// outcomes Shorter, Longer and ReadFailed of copied.
+void report_listed_file_failure(const CFileRecord& record, const CCopyResult& copied, int nReadError,
+                                std::FILE* console);
