@@ -25,7 +25,8 @@ endfunction()
 
 # The parts of the stub whose speed no user can notice (the wizard, its
 # front-ends, the command line) are optimised for size: every archive
-# carries them. The engine, the cipher and the ZIP reader keep -O2.
+# carries them. The engine, the cipher and the ZIP reader keep -O2 (on
+# Windows only the cipher: zlib does the inflating there).
 function(sfx_optimize_for_size target)
   target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Os>)
 endfunction()

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Console.h"
+#include "LineGatherer.h"
 
 namespace {
 
@@ -26,27 +27,19 @@ int DescriptorOf(EStandardStream stream) {
 
 // Reads up to the first LF, one byte at a time. False on a read error.
 bool ReadOneLine(int fd, std::string& strLine) {
-    strLine.clear();
-    for (;;) {
-        char c = 0;
-        const ssize_t length = read(fd, &c, 1);
-        if (length < 0 && errno == EINTR) {
-            continue;
-        }
-        if (length < 0) {
-            return false;
-        }
-        if (length == 0 || c == '\n') {
-            break;
-        }
-        if (strLine.size() < kMaxLine) {
-            strLine += c;
-        }
-    }
-    if (!strLine.empty() && strLine.back() == '\r') {
-        strLine.pop_back();
-    }
-    return true;
+    return GatherLine(
+        [fd](char& c) {
+            for (;;) {
+                const ssize_t length = read(fd, &c, 1);
+                if (length >= 0) {
+                    return length == 0 ? EByteRead::End : EByteRead::Byte;
+                }
+                if (errno != EINTR) {
+                    return EByteRead::Error;
+                }
+            }
+        },
+        kMaxLine, strLine);
 }
 
 } // namespace

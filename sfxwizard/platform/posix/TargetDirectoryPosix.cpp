@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -28,6 +31,9 @@ constexpr int kNewFileFlags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC
 // One mapping of a file's content is at most this large: beyond it a file
 // is written piece by piece, which needs no address space.
 constexpr std::uint64_t kMaxMappedSize = std::uint64_t{2} << 30;
+// The pages of a mapped output file are set up ahead of the decoder in steps
+// of this size.
+constexpr std::size_t kPopulateStep = std::size_t{64} << 20;
 
 // Enough for the folders that an archive in directory order is working in;
 // a deep or scattered tree just walks again from a nearer folder.
@@ -95,12 +101,10 @@ public:
             (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
             return {};
         }
-        // MAP_POPULATE: the pages are set up in one go rather than one fault
-        // at a time while the data is decoded into them.
         void* address = MAP_FAILED;
         if (::fallocate(m_descriptor.Get(), 0, 0, static_cast<off_t>(size)) == 0) {
-            address = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE,
-                             MAP_SHARED | MAP_POPULATE, m_descriptor.Get(), 0);
+            address = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED,
+                             m_descriptor.Get(), 0);
         }
         if (address == MAP_FAILED) {
             // Back to an empty file for Write (a failed fallocate may have
@@ -109,6 +113,7 @@ public:
             return {};
         }
         m_mapping = std::span(static_cast<std::uint8_t*>(address), static_cast<std::size_t>(size));
+        StartPopulating(m_mapping.data(), m_mapping.size());
         return m_mapping;
     }
 
@@ -127,7 +132,40 @@ public:
     }
 
 private:
+    // Sets up the pages of the fresh mapping as written to, on a thread of
+    // its own, a step ahead of the decoder that fills them. Otherwise the
+    // first store to each page traps into the file system to mark it dirty,
+    // which (on a virtual machine above all) can cost as much as decoding;
+    // MAP_POPULATE does not help there, since it maps the pages of a shared
+    // mapping read-only. Huge pages, where the page cache has them, cut the
+    // number of pages 512-fold. Everything here is a hint: without the
+    // thread, or on a kernel older than 5.14, the decoder's stores fault the
+    // pages in one at a time.
+    void StartPopulating(std::uint8_t* address, std::size_t size) {
+#ifdef MADV_HUGEPAGE
+        static_cast<void>(::madvise(address, size, MADV_HUGEPAGE));
+#endif
+#ifdef MADV_POPULATE_WRITE
+        try {
+            m_populator = std::thread([address, size] {
+                for (std::size_t offset = 0; offset < size; offset += kPopulateStep) {
+                    if (::madvise(address + offset, std::min(kPopulateStep, size - offset), MADV_POPULATE_WRITE) != 0) {
+                        return;
+                    }
+                }
+            });
+        } catch (const std::system_error&) {
+        }
+#else
+        static_cast<void>(address);
+        static_cast<void>(size);
+#endif
+    }
+
     void Unmap() {
+        if (m_populator.joinable()) {
+            m_populator.join();
+        }
         if (!m_mapping.empty()) {
             ::munmap(m_mapping.data(), m_mapping.size());
             m_mapping = {};
@@ -136,6 +174,7 @@ private:
 
     CDescriptor m_descriptor;
     std::span<std::uint8_t> m_mapping;
+    std::thread m_populator;
 };
 
 // A path cut into its segments, with the text of every leading part

@@ -6,6 +6,7 @@
 
 #include "Console.h"
 #include "ConsoleInterrupt.h"
+#include "LineGatherer.h"
 #include "WideText.h"
 
 namespace {
@@ -33,27 +34,15 @@ bool IsConsole(HANDLE handle) {
 // Reads up to the first LF, one byte at a time, so that nothing after the
 // line is taken. The end of a pipe counts as the end of the line.
 bool ReadOneLine(HANDLE handle, std::string& strLine) {
-    strLine.clear();
-    for (;;) {
-        char c = 0;
-        DWORD read = 0;
-        if (ReadFile(handle, &c, 1, &read, nullptr) == FALSE) {
-            if (GetLastError() == ERROR_BROKEN_PIPE) {
-                break;
+    return GatherLine(
+        [handle](char& c) {
+            DWORD read = 0;
+            if (ReadFile(handle, &c, 1, &read, nullptr) == FALSE) {
+                return GetLastError() == ERROR_BROKEN_PIPE ? EByteRead::End : EByteRead::Error;
             }
-            return false;
-        }
-        if (read == 0 || c == '\n') {
-            break;
-        }
-        if (strLine.size() < kMaxLine) {
-            strLine += c;
-        }
-    }
-    if (!strLine.empty() && strLine.back() == '\r') {
-        strLine.pop_back();
-    }
-    return true;
+            return read == 0 ? EByteRead::End : EByteRead::Byte;
+        },
+        kMaxLine, strLine);
 }
 
 // A line typed on the console, as UTF-8 whatever the console's code page.
