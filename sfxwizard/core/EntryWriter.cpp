@@ -43,7 +43,7 @@ private:
 
 }  // namespace
 
-void WriteFileEntry(const CZipReader& reader, std::uint64_t index, const CZipEntryInfo& info,
+void WriteFileEntry(CDecodeAhead& decoder, std::uint64_t index, const CZipEntryInfo& info,
                     ITargetDirectory& target, const std::string& relative, std::unique_ptr<IWritableFile> file,
                     const WriteProgress& progress) {
     if (!file) {
@@ -51,7 +51,7 @@ void WriteFileEntry(const CZipReader& reader, std::uint64_t index, const CZipEnt
     }
     try {
         CFileSink sink(*file, relative, progress);
-        if (!reader.Extract(index, sink)) {
+        if (!decoder.Extract(index, sink)) {
             throw CExtractionError("no entry " + std::to_string(index));
         }
         sink.Finish();

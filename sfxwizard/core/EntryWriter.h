@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "DecodeAhead.h"
 #include "TargetDirectory.h"
 #include "ZipReader.h"
 
@@ -23,7 +24,7 @@ using WriteProgress = std::function<void(std::size_t bytes)>;
 // data fails (CRC, inflate, a write) or `progress` throws, the partly
 // written file is removed before the exception goes on: a file that
 // stays is complete.
-void WriteFileEntry(const CZipReader& reader, std::uint64_t index, const CZipEntryInfo& info,
+void WriteFileEntry(CDecodeAhead& decoder, std::uint64_t index, const CZipEntryInfo& info,
                     ITargetDirectory& target, const std::string& relative, std::unique_ptr<IWritableFile> file,
                     const WriteProgress& progress);
 

@@ -6,6 +6,7 @@
 
 #include "ArchiveKeyTables.h"
 #include "ArchiveProject.h"
+#include "DecodeAhead.h"
 #include "EntryRules.h"
 #include "EntryWriter.h"
 #include "ExtractionError.h"
@@ -74,9 +75,9 @@ private:
     void LoadPayload();
     void DecryptPayloadOnce();
     void DeployLicense();
-    void ExtractEntry(const CZipReader& reader, std::uint64_t index, std::uint64_t count);
+    void ExtractEntry(const CZipReader& reader, CDecodeAhead& decoder, std::uint64_t index, std::uint64_t count);
     void CreateDirectoryEntry(const std::string& relative, const CZipEntryInfo& info);
-    void ExtractFile(const CZipReader& reader, std::uint64_t index, const CZipEntryInfo& info,
+    void ExtractFile(CDecodeAhead& decoder, std::uint64_t index, const CZipEntryInfo& info,
                      const std::string& linkTarget, const std::string& relative, std::unique_ptr<IWritableFile> file);
     // Removes what is at the destination, asking whether to retry when it
     // cannot be removed. True when the entry is to be extracted.
@@ -165,12 +166,18 @@ void CExtractionEngine::CRun::ExecuteSteps() {
     DeployLicense();
 
     const std::uint64_t count = reader.GetCount();
-    for (std::uint64_t i = 0; m_bOk && i < count; ++i) {
-        if (m_engine.m_bAbortRequested) {
-            Abort();
-            continue;
+    {
+        // Inflates the next small entries on the other processor while
+        // this thread writes, asks and pumps; stopped before the reader
+        // closes, also when the loop ends early or throws.
+        CDecodeAhead decoder(reader);
+        for (std::uint64_t i = 0; m_bOk && i < count; ++i) {
+            if (m_engine.m_bAbortRequested) {
+                Abort();
+                continue;
+            }
+            ExtractEntry(reader, decoder, i, count);
         }
-        ExtractEntry(reader, i, count);
     }
     reader.Close();
 }
@@ -205,7 +212,8 @@ void CExtractionEngine::CRun::DeployLicense() {
     ReplaceTextFile(*m_pTarget, relative, theProject.LicenseText);
 }
 
-void CExtractionEngine::CRun::ExtractEntry(const CZipReader& reader, std::uint64_t index, std::uint64_t count) {
+void CExtractionEngine::CRun::ExtractEntry(const CZipReader& reader, CDecodeAhead& decoder, std::uint64_t index,
+                                           std::uint64_t count) {
     CZipEntryInfo info;
     if (!reader.GetEntryInfo(index, info)) {
         return;
@@ -282,7 +290,7 @@ void CExtractionEngine::CRun::ExtractEntry(const CZipReader& reader, std::uint64
             file = m_pTarget->CreateFile(relative);
         }
     }
-    ExtractFile(reader, index, info, linkTarget, relative, std::move(file));
+    ExtractFile(decoder, index, info, linkTarget, relative, std::move(file));
     PumpMessages();
 }
 
@@ -299,13 +307,13 @@ void CExtractionEngine::CRun::CreateDirectoryEntry(const std::string& relative, 
     }
 }
 
-void CExtractionEngine::CRun::ExtractFile(const CZipReader& reader, std::uint64_t index, const CZipEntryInfo& info,
+void CExtractionEngine::CRun::ExtractFile(CDecodeAhead& decoder, std::uint64_t index, const CZipEntryInfo& info,
                                           const std::string& linkTarget, const std::string& relative,
                                           std::unique_ptr<IWritableFile> file) {
     if (info.m_bSymlink) {
         CreateLinkEntry(*m_pTarget, linkTarget, relative);
     } else {
-        WriteFileEntry(reader, index, info, *m_pTarget, relative, std::move(file),
+        WriteFileEntry(decoder, index, info, *m_pTarget, relative, std::move(file),
                        [this](std::size_t bytes) { CountWritten(bytes); });
     }
 }

@@ -167,8 +167,8 @@ void CZipReader::Close() {
     m_directory = {};
     m_nDirectoryStart = 0;
     m_directoryBuffer = {};
-    m_recordBuffer = {};
-    m_dataBuffer = {};
+    m_scratch.m_recordBuffer = {};
+    m_scratch.m_dataBuffer = {};
     m_outputBuffer = {};
     m_entries.clear();
     m_entries.shrink_to_fit();
@@ -204,7 +204,7 @@ CZipReader::CEndRecord CZipReader::ReadEndRecord() const {
     }
     const std::size_t lowest = size > kEndRecordSearchSize ? size - kEndRecordSearchSize : 0;
     // Offsets in `tail` count from `lowest`.
-    const auto tail = ReadPayload(lowest, size - lowest, m_recordBuffer);
+    const auto tail = ReadPayload(lowest, size - lowest, m_scratch.m_recordBuffer);
     std::optional<std::size_t> found;
     for (std::size_t pos = tail.size() - kEndRecordSize;; --pos) {
         if (Read32(tail, pos) == kEndRecordSignature && Read16(tail, pos + 20) <= tail.size() - pos - kEndRecordSize) {
@@ -239,7 +239,7 @@ CZipReader::CEndRecord CZipReader::ReadEndRecord() const {
 }
 
 void CZipReader::ReadZip64EndRecord(std::size_t locatorOffset, CEndRecord& end) const {
-    const auto locator = ReadPayload(locatorOffset, kZip64LocatorSize, m_recordBuffer);
+    const auto locator = ReadPayload(locatorOffset, kZip64LocatorSize, m_scratch.m_recordBuffer);
     const std::uint32_t recordDisk = Read32(locator, 4);
     std::uint64_t recordOffset = Read64(locator, 8);
     const std::uint32_t diskCount = Read32(locator, 16);
@@ -256,7 +256,7 @@ void CZipReader::ReadZip64EndRecord(std::size_t locatorOffset, CEndRecord& end) 
     if (recordOffset > locatorOffset || locatorOffset - recordOffset < kZip64EndRecordSize) {
         throw CZipException(CZipException::BadArchive, "bad ZIP64 end-of-central-directory record");
     }
-    const auto record = ReadPayload(recordOffset, kZip64EndRecordSize, m_recordBuffer);
+    const auto record = ReadPayload(recordOffset, kZip64EndRecordSize, m_scratch.m_recordBuffer);
     if (Read32(record, 0) != kZip64EndRecordSignature) {
         throw CZipException(CZipException::BadArchive, "bad ZIP64 end-of-central-directory record");
     }
@@ -453,13 +453,13 @@ bool CZipReader::IsDirectoryEntry(const CEntry& entry, const std::string& name) 
            ((entry.m_nMadeBy >> 8) == kHostUnix && (unixMode & kUnixTypeMask) == kUnixDirectory);
 }
 
-std::uint64_t CZipReader::LocateData(const CEntry& entry) const {
+std::uint64_t CZipReader::LocateData(const CEntry& entry, CDecodeScratch& scratch) const {
     const std::uint64_t offset = entry.m_nLocalHeaderOffset;
     if (!InBounds(m_payload.size(), offset, kLocalHeaderSize)) {
         throw CZipException(CZipException::BadLocalHeader, "local header outside the archive");
     }
     std::uint8_t header[kLocalHeaderSize];
-    const auto stored = ReadPayload(offset, kLocalHeaderSize, m_recordBuffer);
+    const auto stored = ReadPayload(offset, kLocalHeaderSize, scratch.m_recordBuffer);
     std::copy(stored.begin(), stored.end(), header);
     const std::uint16_t nameLength = Read16(header, 26);
     const std::uint16_t extraLength = Read16(header, 28);
@@ -477,7 +477,7 @@ std::uint64_t CZipReader::LocateData(const CEntry& entry) const {
         std::uint64_t uncompressedSize = Read32(header, 22);
         if (compressedSize == kMax32 || uncompressedSize == kMax32) {
             const auto field =
-                FindExtraField(ReadPayload(offset + kLocalHeaderSize + nameLength, extraLength, m_recordBuffer),
+                FindExtraField(ReadPayload(offset + kLocalHeaderSize + nameLength, extraLength, scratch.m_recordBuffer),
                                kExtraZip64);
             CZip64FieldReader reader(field.value_or(std::span<const std::uint8_t>{}));
             if ((uncompressedSize == kMax32 && !reader.Replace(uncompressedSize)) ||
@@ -494,7 +494,7 @@ std::uint64_t CZipReader::LocateData(const CEntry& entry) const {
     return dataStart;
 }
 
-void CZipReader::CheckDataDescriptor(const CEntry& entry, std::uint64_t dataEnd) const {
+void CZipReader::CheckDataDescriptor(const CEntry& entry, std::uint64_t dataEnd, CDecodeScratch& scratch) const {
     // The descriptor may or may not start with its signature, and carries
     // 32-bit sizes or, for ZIP64 entries, 64-bit ones. Any reading that
     // agrees with the central directory is the descriptor.
@@ -502,7 +502,7 @@ void CZipReader::CheckDataDescriptor(const CEntry& entry, std::uint64_t dataEnd)
     for (const bool signed_ : {true, false}) {
         std::uint64_t pos = dataEnd;
         if (signed_) {
-            if (!InBounds(size, pos, 4) || Read32(ReadPayload(pos, 4, m_recordBuffer), 0) != kDataDescriptorSignature) {
+            if (!InBounds(size, pos, 4) || Read32(ReadPayload(pos, 4, scratch.m_recordBuffer), 0) != kDataDescriptorSignature) {
                 continue;
             }
             pos += 4;
@@ -511,7 +511,7 @@ void CZipReader::CheckDataDescriptor(const CEntry& entry, std::uint64_t dataEnd)
             if (!InBounds(size, pos, wide ? 20 : 12)) {
                 continue;
             }
-            const auto fields = ReadPayload(pos, wide ? 20 : 12, m_recordBuffer);
+            const auto fields = ReadPayload(pos, wide ? 20 : 12, scratch.m_recordBuffer);
             const std::uint64_t compressedSize = wide ? Read64(fields, 4) : Read32(fields, 4);
             const std::uint64_t uncompressedSize = wide ? Read64(fields, 12) : Read32(fields, 8);
             if (Read32(fields, 0) == entry.m_nCrc && compressedSize == entry.m_nCompressedSize &&
@@ -536,11 +536,11 @@ bool CZipReader::Extract(std::uint64_t index, const DataSink& sink) const {
     return Extract(index, functionSink);
 }
 
-CWholeInflater& CZipReader::WholeInflater() const {
-    if (!m_pWholeInflater) {
-        m_pWholeInflater = std::make_unique<CWholeInflater>();
+CWholeInflater& CZipReader::CDecodeScratch::Inflater() {
+    if (!m_pInflater) {
+        m_pInflater = std::make_unique<CWholeInflater>();
     }
-    return *m_pWholeInflater;
+    return *m_pInflater;
 }
 
 void CZipReader::InflateStreaming(std::uint64_t dataStart, std::uint64_t dataSize,
@@ -554,7 +554,7 @@ void CZipReader::InflateStreaming(std::uint64_t dataStart, std::uint64_t dataSiz
     std::uint64_t consumed = 0;
     for (;;) {
         if (stream.avail_in == 0 && consumed < dataSize) {
-            const auto input = ReadPayload(dataStart + consumed, std::min(slice, dataSize - consumed), m_dataBuffer);
+            const auto input = ReadPayload(dataStart + consumed, std::min(slice, dataSize - consumed), m_scratch.m_dataBuffer);
             stream.next_in = input.data();
             stream.avail_in = static_cast<uInt>(input.size());
             consumed += input.size();
@@ -578,11 +578,7 @@ void CZipReader::InflateStreaming(std::uint64_t dataStart, std::uint64_t dataSiz
     }
 }
 
-bool CZipReader::Extract(std::uint64_t index, IEntrySink& sink) const {
-    if (!m_bOpen || index >= m_entries.size()) {
-        return false;
-    }
-    const CEntry& entry = m_entries[static_cast<std::size_t>(index)];
+std::uint64_t CZipReader::CheckedDataStart(const CEntry& entry, CDecodeScratch& scratch) const {
     if ((entry.m_nFlags & (kFlagEncrypted | kFlagStrongEncryption)) != 0) {
         throw CZipException(CZipException::Encrypted, "encrypted entries are not supported");
     }
@@ -590,13 +586,69 @@ bool CZipReader::Extract(std::uint64_t index, IEntrySink& sink) const {
         throw CZipException(CZipException::UnsupportedMethod,
                             "unsupported compression method " + std::to_string(entry.m_nMethod));
     }
-    const std::uint64_t dataStart = LocateData(entry);
+    const std::uint64_t dataStart = LocateData(entry, scratch);
     if (!InBounds(m_payload.size(), dataStart, entry.m_nCompressedSize)) {
         throw CZipException(CZipException::BadData, "entry data past the end of the archive");
     }
     if ((entry.m_nFlags & kFlagDataDescriptor) != 0) {
-        CheckDataDescriptor(entry, dataStart + entry.m_nCompressedSize);
+        CheckDataDescriptor(entry, dataStart + entry.m_nCompressedSize, scratch);
     }
+    return dataStart;
+}
+
+bool CZipReader::IsWholeEntry(const CEntry& entry) const {
+    // From a decrypted payload the compressed data is decrypted whole first,
+    // so it must be small as well.
+    return (entry.m_nFlags & (kFlagEncrypted | kFlagStrongEncryption)) == 0 && entry.m_nMethod == kMethodDeflated &&
+           entry.m_nUncompressedSize <= kWholeEntryLimit &&
+           (!m_payload.IsEncrypted() || entry.m_nCompressedSize <= kWholeEntryLimit);
+}
+
+std::optional<std::size_t> CZipReader::GetWholeEntrySize(std::uint64_t index) const {
+    if (!m_bOpen || index >= m_entries.size() || !IsWholeEntry(m_entries[static_cast<std::size_t>(index)])) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(m_entries[static_cast<std::size_t>(index)].m_nUncompressedSize);
+}
+
+std::uint32_t CZipReader::DecodeWhole(std::uint64_t index, CDecodeScratch& scratch,
+                                     std::span<std::uint8_t> output) const {
+    const std::optional<std::size_t> size = GetWholeEntrySize(index);
+    if (!size || output.size() != *size) {
+        throw CZipException(CZipException::BadArchive, "no entry of this size to decode whole");
+    }
+    const CEntry& entry = m_entries[static_cast<std::size_t>(index)];
+    const std::uint64_t dataStart = CheckedDataStart(entry, scratch);
+    scratch.Inflater().Inflate(ReadPayload(dataStart, entry.m_nCompressedSize, scratch.m_dataBuffer), output);
+    return Crc32(0, output);
+}
+
+bool CZipReader::DeliverWhole(std::uint64_t index, std::span<const std::uint8_t> data, std::uint32_t crc,
+                              IEntrySink& sink) const {
+    if (!m_bOpen || index >= m_entries.size()) {
+        return false;
+    }
+    sink.Write(data);
+    if (crc != m_entries[static_cast<std::size_t>(index)].m_nCrc) {
+        throw CZipException(CZipException::BadCrc, "CRC-32 mismatch");
+    }
+    return true;
+}
+
+bool CZipReader::Extract(std::uint64_t index, IEntrySink& sink) const {
+    if (!m_bOpen || index >= m_entries.size()) {
+        return false;
+    }
+    const CEntry& entry = m_entries[static_cast<std::size_t>(index)];
+    if (IsWholeEntry(entry)) {
+        // Small enough to decode in one call into the reader's own buffer,
+        // which only grows, so that it is not cleared for every entry.
+        const auto size = static_cast<std::size_t>(entry.m_nUncompressedSize);
+        m_outputBuffer.resize(std::max(m_outputBuffer.size(), size));
+        const auto output = std::span(m_outputBuffer).first(size);
+        return DeliverWhole(index, output, DecodeWhole(index, m_scratch, output), sink);
+    }
+    const std::uint64_t dataStart = CheckedDataStart(entry, m_scratch);
     const std::uint64_t dataSize = entry.m_nCompressedSize;
     const std::uint64_t size = entry.m_nUncompressedSize;
 
@@ -616,20 +668,14 @@ bool CZipReader::Extract(std::uint64_t index, IEntrySink& sink) const {
             throw CZipException(CZipException::BadData, "stored entry with differing sizes");
         }
         for (std::uint64_t pos = 0; pos < dataSize; pos += kBufferSize) {
-            deliver(ReadPayload(dataStart + pos, std::min<std::uint64_t>(kBufferSize, dataSize - pos), m_dataBuffer));
+            deliver(ReadPayload(dataStart + pos, std::min<std::uint64_t>(kBufferSize, dataSize - pos),
+                                m_scratch.m_dataBuffer));
         }
-    } else if (size <= kWholeEntryLimit && (!m_payload.IsEncrypted() || dataSize <= kWholeEntryLimit)) {
-        // Small enough to decode in one call into the reader's own buffer.
-        const auto input = ReadPayload(dataStart, dataSize, m_dataBuffer);
-        m_outputBuffer.resize(std::max(m_outputBuffer.size(), static_cast<std::size_t>(size)));
-        const auto output = std::span(m_outputBuffer).first(static_cast<std::size_t>(size));
-        WholeInflater().Inflate(input, output);
-        deliver(output);
     } else if (const auto whole = DecodableInPlace(m_payload, dataSize, size) ? sink.MapWhole(size)
                                                                                 : std::span<std::uint8_t>{};
                !whole.empty()) {
         // A large entry of a plain payload, decoded straight into the output.
-        WholeInflater().Inflate(ReadPayload(dataStart, dataSize, m_dataBuffer), whole);
+        m_scratch.Inflater().Inflate(ReadPayload(dataStart, dataSize, m_scratch.m_dataBuffer), whole);
         produced = size;
         crc = Crc32(0, whole);
     } else {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -67,6 +68,21 @@ public:
     static constexpr std::size_t kWholeEntryLimit = std::size_t{4} << 20;
     static constexpr std::size_t kMaxSymlinkTarget = 4095;
 
+    // The buffers and the decoder that decoding an entry uses. Extract uses
+    // the reader's own; a thread that decodes entries at the same time
+    // (DecodeWhole) brings one of its own: everything else of an open
+    // reader is only read.
+    class CDecodeScratch {
+    public:
+        CWholeInflater& Inflater();
+
+        std::vector<std::uint8_t> m_recordBuffer;  // headers and descriptors when decrypted
+        std::vector<std::uint8_t> m_dataBuffer;    // entry data when decrypted
+
+    private:
+        std::unique_ptr<CWholeInflater> m_pInflater;
+    };
+
     // Reads the central directory; throws CZipException when it is malformed.
     void Open(std::span<const std::uint8_t> payload) { Open(CPayloadView(payload)); }
     void Open(const CPayloadView& payload);
@@ -88,6 +104,21 @@ public:
     bool Extract(std::uint64_t index, const DataSink& sink) const;
     // The same into a sink that may take a large entry whole.
     bool Extract(std::uint64_t index, IEntrySink& sink) const;
+
+    // The size of an entry that Extract decodes whole into a buffer (a
+    // deflated entry up to kWholeEntryLimit, not marked encrypted), which
+    // DecodeWhole may decode on another thread; nothing for any other.
+    [[nodiscard]] std::optional<std::size_t> GetWholeEntrySize(std::uint64_t index) const;
+    // Extract of such an entry in two steps. DecodeWhole checks the entry
+    // and decodes it into `output`, exactly its size, with the caller's
+    // scratch; it throws what Extract throws before any data reaches the
+    // sink, and gives the CRC-32 of the data. It may run on another thread
+    // than the reader's user, with a scratch of its own. DeliverWhole then
+    // passes the data to the sink and checks the CRC-32, as Extract does.
+    // Both are false or throw as Extract does for an index out of range.
+    std::uint32_t DecodeWhole(std::uint64_t index, CDecodeScratch& scratch, std::span<std::uint8_t> output) const;
+    bool DeliverWhole(std::uint64_t index, std::span<const std::uint8_t> data, std::uint32_t crc,
+                      IEntrySink& sink) const;
 
     // The target of a symbolic-link entry (its data); throws when the data
     // is faulty or longer than kMaxSymlinkTarget.
@@ -133,11 +164,14 @@ private:
     [[nodiscard]] std::uint32_t ReadSignature(std::uint64_t offset) const;
     [[nodiscard]] std::string DecodeName(const CEntry& entry, bool* pBackslash = nullptr) const;
     [[nodiscard]] static bool IsDirectoryEntry(const CEntry& entry, const std::string& name);
-    [[nodiscard]] std::uint64_t LocateData(const CEntry& entry) const;
-    void CheckDataDescriptor(const CEntry& entry, std::uint64_t dataEnd) const;
+    [[nodiscard]] bool IsWholeEntry(const CEntry& entry) const;
+    // Where the entry's data starts, once its flags, method, local header,
+    // bounds and data descriptor are checked.
+    [[nodiscard]] std::uint64_t CheckedDataStart(const CEntry& entry, CDecodeScratch& scratch) const;
+    [[nodiscard]] std::uint64_t LocateData(const CEntry& entry, CDecodeScratch& scratch) const;
+    void CheckDataDescriptor(const CEntry& entry, std::uint64_t dataEnd, CDecodeScratch& scratch) const;
     void InflateStreaming(std::uint64_t dataStart, std::uint64_t dataSize,
                           const std::function<void(std::span<const std::uint8_t>)>& deliver) const;
-    [[nodiscard]] CWholeInflater& WholeInflater() const;
 
     CPayloadView m_payload;
     // Bytes in front of the archive that its offsets do not count: a
@@ -146,10 +180,8 @@ private:
     std::span<const std::uint8_t> m_directory;  // the central directory's plain bytes
     std::size_t m_nDirectoryStart = 0;          // its offset in the payload
     std::vector<std::uint8_t> m_directoryBuffer;  // holds them when decrypted
-    mutable std::vector<std::uint8_t> m_recordBuffer;  // headers and descriptors when decrypted
-    mutable std::vector<std::uint8_t> m_dataBuffer;    // entry data when decrypted
+    mutable CDecodeScratch m_scratch;
     mutable std::vector<std::uint8_t> m_outputBuffer;  // entries decoded whole, inflate output
-    mutable std::unique_ptr<CWholeInflater> m_pWholeInflater;
     std::vector<CEntry> m_entries;
     bool m_bOpen = false;
 };

@@ -116,6 +116,35 @@ TEST_F(ExtractionPasswordTest, ALongProtectedEntryPumpsMessagesAndCanBeAborted) 
     EXPECT_EQ(ReadFile(At("big.bin")), data);
 }
 
+// Many small deflated entries, which the engine decodes on a worker ahead
+// of the one it writes, each from its own decrypted copy of the entry's data:
+// the protected tree is the plain one, and a damaged entry fails at its turn.
+TEST_F(ExtractionPasswordTest, ManySmallProtectedEntriesGiveThePlainTree) {
+    CZipBuilder builder;
+    std::vector<std::string> contents;
+    for (int i = 0; i < 40; ++i) {
+        std::string text;
+        while (text.size() < 3000 + 997 * static_cast<std::size_t>(i)) {
+            text += "line " + std::to_string(text.size() * static_cast<std::size_t>(i + 1)) + "\n";
+        }
+        contents.push_back(text);
+        builder.DeflatedFile("d" + std::to_string(i % 4) + "/p" + std::to_string(i) + ".txt", text, i == 37);
+    }
+    SetArchive(Encrypt(builder.Build(), theProject.ArchiveKey));
+
+    Run();
+
+    EXPECT_EQ(FailureMessage(), ErrorWhen("extracting d1/p37.txt"));
+    for (int i = 0; i < 40; ++i) {
+        const fs::path path = At("d" + std::to_string(i % 4) + "/p" + std::to_string(i) + ".txt");
+        if (i < 37) {
+            EXPECT_EQ(ReadFile(path), contents[static_cast<std::size_t>(i)]) << path;
+        } else {
+            EXPECT_FALSE(Exists(path)) << path;
+        }
+    }
+}
+
 TEST_F(ExtractionPasswordTest, WrongKeyFailsWhileOpeningTheArchive) {
     DeriveArchiveKey("wrong", theProject.ArchiveKey);
 

@@ -2,7 +2,9 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 #include <span>
 #include <string>
 #include <string_view>
@@ -146,3 +148,22 @@ private:
 
     std::vector<CEntry> m_entries;
 };
+
+// Damage done to one deflated entry of a built archive, found by its name
+// (which must not occur earlier in the archive): a block type that deflate
+// does not have at the start of its data, or a local header whose method
+// disagrees with the central directory.
+enum class EEntryDamage { Data, LocalHeader };
+
+inline void DamageEntry(std::vector<std::uint8_t>& zip, const std::string& name, EEntryDamage damage) {
+    const auto at = std::search(zip.begin(), zip.end(), name.begin(), name.end());
+    constexpr std::ptrdiff_t kLocalHeaderSize = 30;
+    if (at == zip.end() || at - zip.begin() < kLocalHeaderSize) {
+        throw std::invalid_argument("no entry " + name);
+    }
+    if (damage == EEntryDamage::Data) {
+        *(at + static_cast<std::ptrdiff_t>(name.size())) = 0xff;
+    } else {
+        *(at - kLocalHeaderSize + 8) = 99;
+    }
+}
