@@ -147,8 +147,11 @@ private:
 #endif
 #ifdef MADV_POPULATE_WRITE
         try {
-            m_populator = std::thread([address, size] {
-                for (std::size_t offset = 0; offset < size; offset += kPopulateStep) {
+            m_bStopPopulating.store(false, std::memory_order_relaxed);
+            m_populator = std::thread([this, address, size] {
+                for (std::size_t offset = 0;
+                     offset < size && !m_bStopPopulating.load(std::memory_order_relaxed);
+                     offset += kPopulateStep) {
                     if (::madvise(address + offset, std::min(kPopulateStep, size - offset), MADV_POPULATE_WRITE) != 0) {
                         return;
                     }
@@ -164,6 +167,8 @@ private:
 
     void Unmap() {
         if (m_populator.joinable()) {
+            // A mapping given up early (a damaged entry) needs no more pages.
+            m_bStopPopulating.store(true, std::memory_order_relaxed);
             m_populator.join();
         }
         if (!m_mapping.empty()) {
@@ -175,6 +180,7 @@ private:
     CDescriptor m_descriptor;
     std::span<std::uint8_t> m_mapping;
     std::thread m_populator;
+    std::atomic<bool> m_bStopPopulating{false};
 };
 
 // A path cut into its segments, with the text of every leading part
