@@ -43,6 +43,10 @@ public:
         std::uint32_t m_nDosAttributes = 0;
         bool m_bBadCrc = false;
         bool m_bDeflated = false;
+        // Forged records: added to the recorded uncompressed size (in both
+        // headers alike), and bytes cut from the end of the stored data.
+        std::int64_t m_nSizeDelta = 0;
+        std::size_t m_nDataCut = 0;
     };
 
     CZipBuilder& File(std::string name, std::string data, std::uint32_t unixPermissions = 0644) {
@@ -76,11 +80,13 @@ public:
             if (entry.m_bBadCrc) {
                 crc ^= 0x5a5a5a5a;
             }
-            const auto size = static_cast<std::uint32_t>(entry.m_strData.size());
+            const auto size =
+                static_cast<std::uint32_t>(static_cast<std::int64_t>(entry.m_strData.size()) + entry.m_nSizeDelta);
             const auto* plain = reinterpret_cast<const std::uint8_t*>(entry.m_strData.data());
-            const std::vector<std::uint8_t> data = entry.m_bDeflated
-                                                       ? RawDeflate(std::span(plain, entry.m_strData.size()))
-                                                       : std::vector<std::uint8_t>(plain, plain + entry.m_strData.size());
+            std::vector<std::uint8_t> data = entry.m_bDeflated
+                                                 ? RawDeflate(std::span(plain, entry.m_strData.size()))
+                                                 : std::vector<std::uint8_t>(plain, plain + entry.m_strData.size());
+            data.resize(data.size() - std::min(entry.m_nDataCut, data.size()));
             const auto dataSize = static_cast<std::uint32_t>(data.size());
             const std::uint16_t method = entry.m_bDeflated ? 8 : 0;
             const auto nameLength = static_cast<std::uint16_t>(entry.m_strName.size());

@@ -5,22 +5,16 @@
 // entry's bytes, and each catches a forged CRC, a forged size and damaged
 // data with the same reason.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ZipBuilder.h"
-#include "ZipFormat.h"
 #include "ZipReader.h"
-#include "ZipTestSupport.h"
-
-using namespace ZipFormat;
-using ZipTestSupport::Put16;
-using ZipTestSupport::Put32;
 
 namespace {
 
@@ -37,51 +31,19 @@ Bytes TextLike(std::size_t size) {
 }
 
 struct SForgery {
-    std::uint32_t m_nCrcXor = 0;
-    std::int64_t m_nSizeDelta = 0;        // added to the recorded uncompressed size
-    std::size_t m_nDataCut = 0;           // bytes cut from the end of the deflated data
+    bool m_bBadCrc = false;
+    std::int64_t m_nSizeDelta = 0;  // added to the recorded uncompressed size
+    std::size_t m_nDataCut = 0;     // bytes cut from the end of the deflated data
 };
 
 // One deflated entry "data.txt" with its records as a writer makes them,
 // except for what the forgery changes (in both headers alike).
 Bytes DeflatedArchive(const Bytes& plain, const SForgery& forgery) {
-    Bytes data = RawDeflate(plain);
-    data.resize(data.size() - forgery.m_nDataCut);
-    const std::uint32_t crc =
-        static_cast<std::uint32_t>(crc32(0, plain.data(), static_cast<uInt>(plain.size()))) ^ forgery.m_nCrcXor;
-    const auto size = static_cast<std::uint32_t>(static_cast<std::int64_t>(plain.size()) + forgery.m_nSizeDelta);
-    const std::string name = "data.txt";
-
-    Bytes out(kLocalHeaderSize);
-    Put32(out, 0, kLocalHeaderSignature);
-    Put16(out, 4, 20);
-    Put16(out, 8, kMethodDeflated);
-    Put32(out, 14, crc);
-    Put32(out, 18, static_cast<std::uint32_t>(data.size()));
-    Put32(out, 22, size);
-    Put16(out, 26, static_cast<std::uint16_t>(name.size()));
-    out.insert(out.end(), name.begin(), name.end());
-    out.insert(out.end(), data.begin(), data.end());
-
-    const std::size_t central = out.size();
-    out.resize(central + kCentralHeaderSize);
-    Put32(out, central, kCentralHeaderSignature);
-    Put16(out, central + 4, 20);
-    Put16(out, central + 6, 20);
-    Put16(out, central + 10, kMethodDeflated);
-    Put32(out, central + 16, crc);
-    Put32(out, central + 20, static_cast<std::uint32_t>(data.size()));
-    Put32(out, central + 24, size);
-    Put16(out, central + 28, static_cast<std::uint16_t>(name.size()));
-    out.insert(out.end(), name.begin(), name.end());
-    const std::size_t end = out.size();
-    out.resize(end + kEndRecordSize);
-    Put32(out, end, kEndRecordSignature);
-    Put16(out, end + 8, 1);
-    Put16(out, end + 10, 1);
-    Put32(out, end + 12, static_cast<std::uint32_t>(end - central));
-    Put32(out, end + 16, static_cast<std::uint32_t>(central));
-    return out;
+    CZipBuilder::CEntry entry{"data.txt", std::string(plain.begin(), plain.end()), CZipBuilder::kUnixFile | 0644, 0,
+                              forgery.m_bBadCrc, true};
+    entry.m_nSizeDelta = forgery.m_nSizeDelta;
+    entry.m_nDataCut = forgery.m_nDataCut;
+    return CZipBuilder().Add(std::move(entry)).Build();
 }
 
 // A sink that can give memory for a whole entry, as a mapped file does.
@@ -113,17 +75,17 @@ constexpr std::size_t kLarge = CZipReader::kWholeEntryLimit + (1 << 20) + 7;
 
 const SInflateCase kCases[] = {
     {"Small", kSmall, {}, std::nullopt, false},
-    {"SmallWithForgedCrc", kSmall, {0x10, 0, 0}, CZipException::BadCrc, false},
-    {"SmallLongerThanItsSize", kSmall, {0, -1, 0}, CZipException::BadData, false},
-    {"SmallShorterThanItsSize", kSmall, {0, 1, 0}, CZipException::BadData, false},
-    {"SmallCutShort", kSmall, {0, 0, 100}, CZipException::BadData, false},
+    {"SmallWithForgedCrc", kSmall, {true, 0, 0}, CZipException::BadCrc, false},
+    {"SmallLongerThanItsSize", kSmall, {false, -1, 0}, CZipException::BadData, false},
+    {"SmallShorterThanItsSize", kSmall, {false, 1, 0}, CZipException::BadData, false},
+    {"SmallCutShort", kSmall, {false, 0, 100}, CZipException::BadData, false},
     {"Large", kLarge, {}, std::nullopt, true},
-    {"LargeWithForgedCrc", kLarge, {0x10, 0, 0}, CZipException::BadCrc, true},
-    {"LargeLongerThanItsSize", kLarge, {0, -1, 0}, CZipException::BadData, true},
-    {"LargeShorterThanItsSize", kLarge, {0, 1, 0}, CZipException::BadData, true},
-    {"LargeCutShort", kLarge, {0, 0, 100}, CZipException::BadData, true},
+    {"LargeWithForgedCrc", kLarge, {true, 0, 0}, CZipException::BadCrc, true},
+    {"LargeLongerThanItsSize", kLarge, {false, -1, 0}, CZipException::BadData, true},
+    {"LargeShorterThanItsSize", kLarge, {false, 1, 0}, CZipException::BadData, true},
+    {"LargeCutShort", kLarge, {false, 0, 100}, CZipException::BadData, true},
     // More than deflate can make of the data: never given memory for it.
-    {"LargeBeyondDeflatesReach", kLarge, {0, 0x7f000000, 0}, CZipException::BadData, false},
+    {"LargeBeyondDeflatesReach", kLarge, {false, 0x7f000000, 0}, CZipException::BadData, false},
 };
 
 class ZipReaderInflateTest : public testing::TestWithParam<SInflateCase> {
