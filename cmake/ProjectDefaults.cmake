@@ -27,6 +27,18 @@ endfunction()
 # front-ends, the command line) are optimised for size: every archive
 # carries them. The engine, the cipher and the ZIP reader keep -O2 (on
 # Windows only the cipher: zlib does the inflating there).
+#
+# On Windows the stub is also linked with link-time optimisation (see
+# sfxwizard/wizard): its objects carry the compiler's intermediate code
+# beside their machine code, which every other program links as usual
+# (-fno-lto; the compiler would otherwise optimise each test program's link
+# as well).
+if(WIN32)
+  add_link_options($<$<NOT:$<CONFIG:Debug>>:-fno-lto>)
+endif()
 function(sfx_optimize_for_size target)
   target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Os>)
+  if(WIN32)
+    target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-flto -ffat-lto-objects>)
+  endif()
 endfunction()
