@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <span>
-#include <system_error>
 
 CDecodeAhead::CDecodeAhead(const CZipReader& reader, unsigned processors)
     : m_reader(reader), m_nCount(reader.GetCount()) {
@@ -18,22 +17,19 @@ CDecodeAhead::CDecodeAhead(const CZipReader& reader, unsigned processors)
     if (wholeEntries < 2) {
         return;
     }
-    try {
-        m_spareBuffers.reserve(kAheadEntries);  // keeping a spare never allocates
-        m_worker = std::thread(&CDecodeAhead::Work, this);
-    } catch (const std::system_error&) {
-        // No thread to be had: the reader decodes every entry as it comes.
-    }
+    m_spareBuffers.reserve(kAheadEntries);  // keeping a spare never allocates
+    // Without a thread to be had, the reader decodes every entry as it comes.
+    (void)m_worker.Start([this] { Work(); });
 }
 
 CDecodeAhead::~CDecodeAhead() {
     {
-        const std::lock_guard lock(m_mutex);
+        const CMutexLock lock(m_mutex);
         m_bStop = true;
     }
-    m_workerWake.notify_all();
-    if (m_worker.joinable()) {
-        m_worker.join();
+    m_workerWake.NotifyAll();
+    if (m_worker.IsJoinable()) {
+        m_worker.Join();
     }
 }
 
@@ -60,13 +56,13 @@ bool CDecodeAhead::Extract(std::uint64_t index, IEntrySink& sink) {
 }
 
 void CDecodeAhead::WaitUntilWorkerPauses() {
-    std::unique_lock lock(m_mutex);
-    m_resultReady.wait(lock, [this] { return !HasWorker() || m_bWorkerPaused || m_bFinished; });
+    CMutexLock lock(m_mutex);
+    m_resultReady.Wait(lock, [this] { return !HasWorker() || m_bWorkerPaused || m_bFinished; });
 }
 
 void CDecodeAhead::Work() {
     CZipReader::CDecodeScratch scratch;
-    std::unique_lock lock(m_mutex);
+    CMutexLock lock(m_mutex);
     try {
         for (;;) {
             CDecoded claimed;
@@ -76,27 +72,27 @@ void CDecodeAhead::Work() {
                     break;
                 }
                 m_bWorkerPaused = true;
-                m_resultReady.notify_all();
-                m_workerWake.wait(lock);
+                m_resultReady.NotifyAll();
+                m_workerWake.Wait(lock);
                 m_bWorkerPaused = false;
             }
             if (m_bStop) {
                 break;
             }
-            lock.unlock();
+            lock.Unlock();
             Decode(claimed, scratch);
-            lock.lock();
+            lock.Relock();
             Store(std::move(claimed));
         }
     } catch (...) {
         // No memory for a slot: the writing thread extracts the entries
         // that are not claimed yet itself, with whatever faults they have.
-        if (!lock.owns_lock()) {
-            lock.lock();
+        if (!lock.IsHeld()) {
+            lock.Relock();
         }
     }
     m_bFinished = true;
-    m_resultReady.notify_all();
+    m_resultReady.NotifyAll();
 }
 
 bool CDecodeAhead::Claim(CDecoded& claimed) {
@@ -154,7 +150,7 @@ void CDecodeAhead::Store(CDecoded&& decoded) {
         *slot = std::move(decoded);
     }
     if (m_bWriterWaiting) {
-        m_resultReady.notify_all();
+        m_resultReady.NotifyAll();
     }
 }
 
@@ -163,7 +159,7 @@ bool CDecodeAhead::HasRoomFor(std::size_t bytes) const {
 }
 
 std::optional<CDecodeAhead::CDecoded> CDecodeAhead::Take(std::uint64_t index) {
-    std::unique_lock lock(m_mutex);
+    CMutexLock lock(m_mutex);
     for (;;) {
         DropBefore(index);
         const auto slot = Find(index);
@@ -183,14 +179,14 @@ std::optional<CDecodeAhead::CDecoded> CDecodeAhead::Take(std::uint64_t index) {
         // wait when there is none to take.
         CDecoded claimed;
         if (Claim(claimed)) {
-            lock.unlock();
+            lock.Unlock();
             Decode(claimed, m_helperScratch);
-            lock.lock();
+            lock.Relock();
             Store(std::move(claimed));
             continue;
         }
         m_bWriterWaiting = true;
-        m_resultReady.wait(lock);
+        m_resultReady.Wait(lock);
         m_bWriterWaiting = false;
     }
 }
@@ -215,7 +211,7 @@ std::deque<CDecodeAhead::CDecoded>::iterator CDecodeAhead::Find(std::uint64_t in
 }
 
 void CDecodeAhead::Release(CDecoded& decoded) {
-    const std::lock_guard lock(m_mutex);
+    const CMutexLock lock(m_mutex);
     m_nOutstanding -= decoded.m_nReserved;
     KeepSpare(decoded.m_buffer);
     WakeWorkerIfRoom();
@@ -231,6 +227,6 @@ void CDecodeAhead::KeepSpare(std::vector<std::uint8_t>& buffer) {
 
 void CDecodeAhead::WakeWorkerIfRoom() {
     if (m_bWorkerPaused && m_slots.size() <= kAheadEntries / 2 && m_nOutstanding <= kAheadBytes / 2) {
-        m_workerWake.notify_one();
+        m_workerWake.NotifyOne();
     }
 }

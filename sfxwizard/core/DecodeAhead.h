@@ -1,15 +1,13 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <exception>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
+#include "Threads.h"
 #include "ZipReader.h"
 
 // Decodes the entries that the ZIP reader decodes whole (deflated entries
@@ -43,7 +41,7 @@ public:
     // Starts the worker when it can help: with more than one processor and
     // at least two entries to decode whole. `reader` stays open while this
     // object lives.
-    explicit CDecodeAhead(const CZipReader& reader, unsigned processors = std::thread::hardware_concurrency());
+    explicit CDecodeAhead(const CZipReader& reader, unsigned processors = ProcessorCount());
     ~CDecodeAhead();
 
     CDecodeAhead(const CDecodeAhead&) = delete;
@@ -54,7 +52,7 @@ public:
     // the reader.
     bool Extract(std::uint64_t index, IEntrySink& sink);
 
-    [[nodiscard]] bool HasWorker() const { return m_worker.joinable(); }
+    [[nodiscard]] bool HasWorker() const { return m_worker.IsJoinable(); }
 
     // Waits until the worker can go no further: its bound is reached or
     // every entry is decoded. Lets tests put the worker ahead for certain.
@@ -95,9 +93,9 @@ private:
     const CZipReader& m_reader;
     const std::uint64_t m_nCount;
     CZipReader::CDecodeScratch m_helperScratch;  // the writing thread's, when it decodes ahead
-    std::mutex m_mutex;
-    std::condition_variable m_workerWake;   // room for the worker, or stop
-    std::condition_variable m_resultReady;  // a result, the worker paused or finished
+    CMutex m_mutex;
+    CConditionVariable m_workerWake;   // room for the worker, or stop
+    CConditionVariable m_resultReady;  // a result, the worker paused or finished
     std::deque<CDecoded> m_slots;           // claimed entries, in archive order
     std::uint64_t m_nNextCandidate = 0;     // where the next claim looks
     std::vector<std::vector<std::uint8_t>> m_spareBuffers;
@@ -107,5 +105,5 @@ private:
     bool m_bFinished = false;
     bool m_bWorkerPaused = false;
     bool m_bWriterWaiting = false;
-    std::thread m_worker;
+    CWorkerThread m_worker;
 };

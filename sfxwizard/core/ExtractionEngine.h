@@ -64,7 +64,7 @@ private:
     [[nodiscard]] CPayloadView Payload() const;
 
     CExtractionHost& m_host;
-    CStatusThrottle::Clock m_clock = [] { return std::chrono::steady_clock::now(); };
+    CStatusThrottle::Clock m_clock = [] { return CMonotonicClock::now(); };
     CMemoryFile m_payloadFile;                    // read-only view of "ARCHIVE"
     CPayloadView m_decryptingView;                // over m_payloadFile, when protected
     bool m_bDecrypted = false;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "ExtractionHost.h"
+#include "MonotonicClock.h"
 
 // The run's status reaches the host at most once every kInterval: over many
 // small entries, drawing every one of them (a repaint of the wizard, a line
@@ -17,7 +18,7 @@
 // the run), so that what is on screen is never older than what follows it.
 class CStatusThrottle {
 public:
-    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    using Clock = std::function<CMonotonicClock::time_point()>;
     // 25 updates a second.
     static constexpr std::chrono::milliseconds kInterval{40};
 
@@ -55,5 +56,5 @@ private:
     CExtractionHost& m_host;
     Clock m_clock;
     std::optional<SStatus> m_pending;
-    std::optional<std::chrono::steady_clock::time_point> m_lastDrawn;
+    std::optional<CMonotonicClock::time_point> m_lastDrawn;
 };

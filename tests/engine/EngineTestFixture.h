@@ -125,8 +125,8 @@ public:  // table rows reach into the fixture
     CScriptedHost m_host;
     // The engine's clock moves on by m_clockStep whenever it is read: by
     // default far enough that every status is drawn.
-    std::chrono::steady_clock::time_point m_now;
-    std::chrono::steady_clock::duration m_clockStep = std::chrono::seconds(1);
+    CMonotonicClock::time_point m_now;
+    CMonotonicClock::duration m_clockStep = std::chrono::seconds(1);
     CExtractionEngine m_engine{m_host};
 };
 

@@ -136,7 +136,7 @@ protected:
     CMemoryResourceSource m_resources;
     CScopedResourceSource m_scopedResources{m_resources};
     CScriptedHost m_host;
-    std::chrono::steady_clock::time_point m_now;
+    CMonotonicClock::time_point m_now;
     CExtractionEngine m_engine{m_host};
 };
 
