@@ -1,6 +1,6 @@
 #include "cli/CommandLineRun.h"
 
-#include <cinttypes>
+#include <cstdio>
 #include <ctime>
 #include <exception>
 #include <span>
@@ -18,6 +18,7 @@
 #include "Paths.h"
 #include "PayloadView.h"
 #include "SecureZero.h"
+#include "StringHelpers.h"
 #include "ShellOpener.h"
 #include "TargetPaths.h"
 #include "ZipReader.h"
@@ -52,7 +53,7 @@ std::string OneLine(std::string_view text) {
 // entry names and texts from the archive, whose control characters must not
 // reach the terminal: they are shown escaped.
 void Say(const CCommandLineContext& context, std::string_view text) {
-    std::fprintf(context.m_pErr, "%s: %s\n", context.m_strProgram.c_str(), EscapeForTerminal(OneLine(text)).c_str());
+    std::fputs((context.m_strProgram + ": " + EscapeForTerminal(OneLine(text)) + "\n").c_str(), context.m_pErr);
 }
 
 class CCommandLineRun {
@@ -103,7 +104,7 @@ public:
         const unsigned nPercent = count == 0 ? 0U : static_cast<unsigned>(100ULL * index / count);
         // One line, redrawn in place and cut to a common terminal width.
         const std::string strLine = ShortenInMiddle(text, 70);
-        std::fprintf(m_context.m_pErr, "\r\033[K%3u%% %s", nPercent, strLine.c_str());
+        std::fputs(("\r\033[K" + PadLeft(std::to_string(nPercent), 3) + "% " + strLine).c_str(), m_context.m_pErr);
         std::fflush(m_context.m_pErr);
         m_bProgressShown = true;
     }
@@ -278,14 +279,18 @@ int CCommandLineRun::List() {
         if (!reader.GetEntryInfo(i, info)) {
             continue;
         }
-        std::fprintf(pOut, "%12" PRIu64 "  %s  %s  %s\n", info.m_nUncompressedSize,
-                     DateText(info.m_nLastWriteTime).c_str(), ModeText(info).c_str(), EscapeForTerminal(info.m_strName).c_str());
+        std::fputs((PadLeft(std::to_string(info.m_nUncompressedSize), 12) + "  " + DateText(info.m_nLastWriteTime) + "  " +
+                    ModeText(info) + "  " + EscapeForTerminal(info.m_strName) + "\n")
+                       .c_str(),
+                   pOut);
         nTotal += info.m_nUncompressedSize;
         ++nCount;
     }
     std::fputs("------------                                ----\n", pOut);
-    std::fprintf(pOut, "%12" PRIu64 "                                %" PRIu64 " %s\n", nTotal, nCount,
-                 nCount == 1 ? "entry" : "entries");
+    std::fputs((PadLeft(std::to_string(nTotal), 12) + "                                " + std::to_string(nCount) +
+                (nCount == 1 ? " entry\n" : " entries\n"))
+                   .c_str(),
+               pOut);
     return ExitDone;
 }
 
@@ -309,8 +314,10 @@ int CCommandLineRun::Check() {
             return ExitCancelled;
         }
     }
-    std::fprintf(m_context.m_pOut, "%" PRIu64 " %s checked: all sound.\n", reader.GetCount(),
-                 reader.GetCount() == 1 ? "entry" : "entries");
+    std::fputs((std::to_string(reader.GetCount()) + (reader.GetCount() == 1 ? " entry" : " entries") +
+                " checked: all sound.\n")
+                   .c_str(),
+               m_context.m_pOut);
     return ExitDone;
 }
 

@@ -231,8 +231,13 @@ void DecryptInterleaved(const Word (&roundKeys)[11][4], Word (&state)[N][4]) {
 }
 
 // Four blocks in flight: measured fastest here (one block: 235 MB/s, two:
-// 300 MB/s, four: 400 MB/s), as the lookups of four rounds overlap.
-constexpr std::size_t kTableLanes = 4;
+// 300 MB/s, four: 400 MB/s), as the lookups of four rounds overlap. A build
+// that weighs size over this speed asks for fewer (each lane is about 3 KiB
+// of code).
+#ifndef SFX_AES_TABLE_LANES
+#define SFX_AES_TABLE_LANES 4
+#endif
+constexpr std::size_t kTableLanes = SFX_AES_TABLE_LANES;
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "AesInstructions.h"
 
+#include <atomic>
+
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define SFX_HAVE_AES_INSTRUCTIONS 1
 #include <cpuid.h>
@@ -76,8 +78,15 @@ bool AskProcessor() {
 }  // namespace
 
 bool Available() {
-    static const bool available = AskProcessor();
-    return available;
+    // Every thread gets the same answer from the processor, so first calls
+    // that race store the same value.
+    static std::atomic<int> known{-1};
+    int answer = known.load(std::memory_order_relaxed);
+    if (answer < 0) {
+        answer = AskProcessor() ? 1 : 0;
+        known.store(answer, std::memory_order_relaxed);
+    }
+    return answer == 1;
 }
 
 SFX_AES_TARGET void DecryptEcb(const RoundKeyBytes& roundKeys, const std::uint8_t* input, std::uint8_t* output,

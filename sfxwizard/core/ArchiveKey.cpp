@@ -16,17 +16,11 @@ constexpr std::size_t kKeyWords = kKeyLength / 4;
 constexpr std::size_t kChunkLength = 6;
 constexpr std::uint32_t kDigitBase = 62;
 
-// Digit value of every byte: its position in the key alphabet, 0 for a byte
+// Digit value of a byte: its position in the key alphabet, 0 for a byte
 // outside it.
-const std::array<std::uint8_t, 256>& DigitValues() {
-    static const std::array<std::uint8_t, 256> values = [] {
-        std::array<std::uint8_t, 256> table{};
-        for (std::size_t i = 0; i < ArchiveKeyAlphabet.size(); ++i) {
-            table[static_cast<unsigned char>(ArchiveKeyAlphabet[i])] = static_cast<std::uint8_t>(i);
-        }
-        return table;
-    }();
-    return values;
+std::uint32_t DigitValue(char c) {
+    const std::size_t position = ArchiveKeyAlphabet.find(c);
+    return position == std::string_view::npos ? 0 : static_cast<std::uint32_t>(position);
 }
 
 const char* SubstitutionCode(char c) {
@@ -70,7 +64,7 @@ public:
             EndChunk();
             return;
         }
-        m_nValue = m_nValue * kDigitBase + DigitValues()[static_cast<unsigned char>(c)];
+        m_nValue = m_nValue * kDigitBase + DigitValue(c);
         if (++m_nChunkLength == kChunkLength) {
             EndChunk();
         }

@@ -1,7 +1,6 @@
 #include "ProjectReader.h"
 
 #include <cstring>
-#include <ios>
 #include <vector>
 
 #include "StringHelpers.h"
@@ -94,12 +93,10 @@ void CProjectReader::Parse() {
     }
     m_mapValues.clear();
     try {
-        const std::size_t length = m_file.GetLength();
-        std::vector<char> text(length + 1, '\0');
-        m_file.SeekToBegin();
-        if (m_file.Read(text.data(), length) != length) {
-            throw std::ios_base::failure("short read");
-        }
+        // The text with a NUL after it, where the line reader stops.
+        const std::span<const std::uint8_t> bytes = m_file.GetBytes();
+        std::vector<char> text(bytes.begin(), bytes.end());
+        text.push_back('\0');
         std::string line;
         for (const char* cursor = text.data(); ReadLogicalLine(line, cursor);) {
             if (line.empty() || !IsAsciiLetter(line.front())) {

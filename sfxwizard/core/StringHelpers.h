@@ -20,6 +20,15 @@ inline void ReplaceAll(std::string& text, std::string_view from, std::string_vie
     text.swap(result);
 }
 
+// The text right-aligned in a field of `width` characters, as printf's
+// "%*s" does: blanks in front, a longer text unchanged.
+inline std::string PadLeft(std::string text, std::size_t width) {
+    if (text.size() < width) {
+        text.insert(0, width - text.size(), ' ');
+    }
+    return text;
+}
+
 // The part of text[begin, end) without leading and trailing whitespace.
 inline std::string TrimmedPart(const std::string& text, std::size_t begin, std::size_t end) {
     while (end > begin && IsSpace(text[end - 1])) {

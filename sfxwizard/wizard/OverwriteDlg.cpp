@@ -4,6 +4,10 @@
 
 #include "resources/ResourceIds.h"
 
+namespace {
+std::unique_ptr<COverwriteDlg> s_pInstance;
+}  // namespace
+
 COverwriteDlg::COverwriteDlg() : CModalDialog(IDD_OVERWRITE) {
     for (const int nAnswer : {IDC_OVW_YES, IDC_OVW_YES_TO_ALL, IDC_OVW_SKIP, IDC_OVW_SKIP_ALL}) {
         MapCommand(nAnswer, [this, nAnswer] { EndDialog(nAnswer); });
@@ -11,8 +15,11 @@ COverwriteDlg::COverwriteDlg() : CModalDialog(IDD_OVERWRITE) {
 }
 
 int COverwriteDlg::Ask(const std::string& strText) {
-    // Made on the first question and kept until the program ends.
-    static const std::unique_ptr<COverwriteDlg> s_pInstance(new COverwriteDlg);
+    // Made on the first question (always on the interface thread) and kept
+    // until the program ends.
+    if (!s_pInstance) {
+        s_pInstance.reset(new COverwriteDlg);
+    }
     s_pInstance->m_strText = strText;
     return s_pInstance->DoModal();
 }

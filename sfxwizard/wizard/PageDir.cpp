@@ -1,7 +1,6 @@
 #include "wizard/PageDir.h"
 
 #include <cinttypes>
-#include <cstdio>
 
 #include "ArchiveProject.h"
 #include "FileSystem.h"
@@ -37,6 +36,23 @@ std::string GroupDigits(std::uint64_t nValue) {
         }
     }
     return grouped;
+}
+
+// value / 2^shift with three decimals, rounded to the nearest thousandth
+// and halves to even, as "%.3f" shows it. value is below 2^54, so a
+// thousand times it fits.
+std::string ThreeDecimals(std::uint64_t nValue, unsigned nShift) {
+    const std::uint64_t nScaled = nValue * 1000;
+    std::uint64_t nThousandths = nScaled >> nShift;
+    if (nShift != 0) {
+        const std::uint64_t nRest = nScaled & ((std::uint64_t{1} << nShift) - 1);
+        const std::uint64_t nHalf = std::uint64_t{1} << (nShift - 1);
+        if (nRest > nHalf || (nRest == nHalf && nThousandths % 2 == 1)) {
+            ++nThousandths;
+        }
+    }
+    const std::string fraction = std::to_string(nThousandths % 1000);
+    return std::to_string(nThousandths / 1000) + "." + std::string(3 - fraction.size(), '0') + fraction;
 }
 
 } // namespace
@@ -93,21 +109,22 @@ std::string CPageDir::FormatSize(std::int64_t nBytes) {
     if (nBytes == 0) {
         return "Unknown";
     }
-    auto dValue = static_cast<double>(nBytes / 1024);
+    const std::int64_t nKilobytes = nBytes / 1024;
+    const std::uint64_t nMagnitude = nKilobytes < 0 ? 0 - static_cast<std::uint64_t>(nKilobytes)
+                                                    : static_cast<std::uint64_t>(nKilobytes);
+    unsigned nShift = 0;
     char cUnit = 'k';
     // The thresholds are 1000, not 1024: 1000 kB and more already count in MB.
-    if (dValue > 1000) {
-        dValue /= 1024;
+    if (nKilobytes > 1000) {
+        nShift = 10;
         cUnit = 'M';
-        if (dValue > 1000) {
-            dValue /= 1024;
+        if (nKilobytes > 1000 * 1024) {
+            nShift = 20;
             cUnit = 'G';
         }
     }
-    const std::string grouped = GroupDigits(static_cast<std::uint64_t>(nBytes));
-    char buffer[128];
-    std::snprintf(buffer, sizeof buffer, "%.3f %cB  (%s bytes)", dValue, cUnit, grouped.c_str());
-    return buffer;
+    return (nKilobytes < 0 ? "-" : "") + ThreeDecimals(nMagnitude, nShift) + " " + cUnit + "B  (" +
+           GroupDigits(static_cast<std::uint64_t>(nBytes)) + " bytes)";
 }
 
 bool CPageDir::OnInitDialog() {

@@ -46,8 +46,8 @@ int RunStub(const std::vector<std::string>& args, const CStubRunners& runners) {
     CCommandLineOptions options;
     std::string strError;
     if (!ParseCommandLine(args, options, strError)) {
-        std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", strProgram.c_str(),
-                     strError.c_str(), strProgram.c_str());
+        std::fputs((strProgram + ": " + strError + "\nTry '" + strProgram + " --help' for more information.\n").c_str(),
+                   stderr);
         return ExitUsage;
     }
     switch (options.m_action) {
@@ -58,7 +58,7 @@ int RunStub(const std::vector<std::string>& args, const CStubRunners& runners) {
         std::fputs(CommandLineHelp(strProgram).c_str(), stdout);
         return ExitDone;
     case CCommandLineOptions::EAction::Version:
-        std::printf("%s (sfxwizard %s)\n", strProgram.c_str(), SFX_VERSION);
+        std::fputs((strProgram + " (sfxwizard " SFX_VERSION ")\n").c_str(), stdout);
         return ExitDone;
     default:
         return runners.m_runCommandLine(options, strProgram);

@@ -25,6 +25,9 @@ INSTANTIATE_TEST_SUITE_P(
                     CSizeCase{1025024, "0.978 MB  (1 025 024  bytes)"},
                     CSizeCase{1048576, "1.000 MB  (1 048 576  bytes)"},
                     CSizeCase{1234567, "1.177 MB  (1 234 567  bytes)"},
+                    // Exactly halfway between two thousandths: the even one.
+                    CSizeCase{1114112, "1.062 MB  (1 114 112  bytes)"},
+                    CSizeCase{1245184, "1.188 MB  (1 245 184  bytes)"},
                     CSizeCase{5000000000, "4.657 GB  (5 000 000 000  bytes)"},
                     CSizeCase{2000000000000000, "1862645.149 GB  (2 000 000 000 000 000  bytes)"}));
 

@@ -36,9 +36,12 @@ public:
         return true;
     }
 };
+
+// Made before the program starts, with no code run: no first call has to be
+// made safe against others.
+constinit CWin32Environment s_environment;
 }  // namespace
 
 IEnvironment& SystemEnvironment() {
-    static CWin32Environment environment;
-    return environment;
+    return s_environment;
 }

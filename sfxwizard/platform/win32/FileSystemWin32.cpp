@@ -39,9 +39,12 @@ public:
         return OpenWin32TargetDirectory(path);
     }
 };
+
+// Made before the program starts, with no code run: no first call has to be
+// made safe against others.
+constinit CWin32FileSystem s_fileSystem;
 }  // namespace
 
 IFileSystem& SystemFileSystem() {
-    static CWin32FileSystem fileSystem;
-    return fileSystem;
+    return s_fileSystem;
 }

@@ -30,9 +30,12 @@ public:
         return {static_cast<const std::uint8_t*>(bytes), size};
     }
 };
+
+// Made before the program starts, with no code run: no first call has to be
+// made safe against others.
+constinit CModuleResourceSource s_source;
 }  // namespace
 
 IResourceSource& SystemResourceSource() {
-    static CModuleResourceSource source;
-    return source;
+    return s_source;
 }

@@ -28,20 +28,27 @@ public:
     }
 
 private:
-    static SpecialFolderPathFunction* Query() {
-        static SpecialFolderPathFunction* const query = [] {
+    // Looked up on first use; folders are asked for on the interface thread only.
+    SpecialFolderPathFunction* Query() const {
+        if (!m_bQueried) {
+            m_bQueried = true;
             HMODULE shell = LoadSystemLibrary(L"shell32.dll");
-            if (shell == nullptr || GetProcAddress(shell, "SHGetSpecialFolderPathA") == nullptr) {
-                return static_cast<SpecialFolderPathFunction*>(nullptr);
+            if (shell != nullptr && GetProcAddress(shell, "SHGetSpecialFolderPathA") != nullptr) {
+                m_pQuery = GetLibraryFunction<SpecialFolderPathFunction>(shell, "SHGetSpecialFolderPathW");
             }
-            return GetLibraryFunction<SpecialFolderPathFunction>(shell, "SHGetSpecialFolderPathW");
-        }();
-        return query;
+        }
+        return m_pQuery;
     }
+
+    mutable SpecialFolderPathFunction* m_pQuery = nullptr;
+    mutable bool m_bQueried = false;
 };
+
+// Made before the program starts, with no code run: no first call has to be
+// made safe against others.
+constinit CShellFolderSource s_source;
 }  // namespace
 
 IFolderSource& SystemFolderSource() {
-    static CShellFolderSource source;
-    return source;
+    return s_source;
 }

@@ -58,9 +58,12 @@ public:
         return reinterpret_cast<INT_PTR>(result) > kShellExecuteSuccess;
     }
 };
+
+// Made before the program starts, with no code run: no first call has to be
+// made safe against others.
+constinit CShellExecuteOpener s_opener;
 }  // namespace
 
 IShellOpener& SystemShellOpener() {
-    static CShellExecuteOpener opener;
-    return opener;
+    return s_opener;
 }

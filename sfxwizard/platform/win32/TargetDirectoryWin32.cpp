@@ -154,7 +154,9 @@ public:
         if (!path) {
             return false;
         }
-        const std::wstring temporary = *path + L".sfx-" + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+        // The process number in ASCII digits (std::to_wstring would bring in a wide printf).
+        const std::string processId = std::to_string(GetCurrentProcessId());
+        const std::wstring temporary = *path + L".sfx-" + std::wstring(processId.begin(), processId.end()) + L".tmp";
         std::unique_ptr<CWin32WritableFile> file = CreateNewFile(temporary);
         if (!file) {
             return false;
