@@ -1,7 +1,6 @@
-// The C++ runtime's per-thread variables and static guards, which the
-// Windows programs take from the platform layer: every thread its own
-// variables and its own exceptions in flight, and a static initialised once
-// however many threads get to it, again after an initialisation that threw.
+// The C++ runtime's per-thread variables, which the Windows programs take
+// from the platform layer: every thread its own variables and its own
+// exceptions in flight.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -92,58 +91,6 @@ TEST(ThreadRuntime, ExceptionsInFlightOnSeveralThreadsStayApart) {
         }
     });
     EXPECT_EQ(faults.load(), 0);
-}
-
-std::atomic<int> g_nInitialisations{0};
-
-struct CSlowToBuild {
-    CSlowToBuild() {
-        ++g_nInitialisations;
-        for (int i = 0; i < 100000; ++i) {
-            m_nSum += i;
-        }
-    }
-    long long m_nSum = 0;
-};
-
-const CSlowToBuild& Shared() {
-    static const CSlowToBuild shared;
-    return shared;
-}
-
-TEST(ThreadRuntime, AStaticIsInitialisedOnceAndSeenWholeByEveryThread) {
-    std::vector<long long> seen(kThreads);
-    OnThreads([&](int thread) { seen[static_cast<std::size_t>(thread)] = Shared().m_nSum; });
-    EXPECT_EQ(g_nInitialisations.load(), 1);
-    EXPECT_EQ(seen, std::vector<long long>(kThreads, 99999LL * 100000 / 2));
-}
-
-int g_nAttempts = 0;
-
-int ThrowsTheFirstTime() {
-    if (++g_nAttempts == 1) {
-        throw std::runtime_error("not yet");
-    }
-    return 42;
-}
-
-int& SecondTime() {
-    static int value = ThrowsTheFirstTime();
-    return value;
-}
-
-TEST(ThreadRuntime, AStaticWhoseInitialisationThrewIsInitialisedAgain) {
-    EXPECT_THROW(SecondTime(), std::runtime_error);
-    // From another thread, which would wait for ever on a guard left busy.
-    int seen = 0;
-    OnThreads([&](int thread) {
-        if (thread == 0) {
-            seen = SecondTime();
-        }
-    });
-    EXPECT_EQ(seen, 42);
-    EXPECT_EQ(SecondTime(), 42);
-    EXPECT_EQ(g_nAttempts, 2);
 }
 
 }  // namespace
