@@ -93,7 +93,11 @@ class CWorkerThread {
 public:
     CWorkerThread() = default;
     // Waits for the work to end, when it was started and not joined yet.
-    ~CWorkerThread();
+    ~CWorkerThread() {
+        if (IsJoinable()) {
+            Join();
+        }
+    }
 
     CWorkerThread(const CWorkerThread&) = delete;
     CWorkerThread& operator=(const CWorkerThread&) = delete;

@@ -24,12 +24,6 @@ void CConditionVariable::NotifyOne() { m_native.notify_one(); }
 
 void CConditionVariable::NotifyAll() { m_native.notify_all(); }
 
-CWorkerThread::~CWorkerThread() {
-    if (IsJoinable()) {
-        Join();
-    }
-}
-
 bool CWorkerThread::Start(std::function<void()> work) {
     m_work = std::move(work);
     try {

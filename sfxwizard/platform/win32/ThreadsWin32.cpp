@@ -43,12 +43,6 @@ void CConditionVariable::NotifyOne() { WakeConditionVariable(Native(m_native)); 
 
 void CConditionVariable::NotifyAll() { WakeAllConditionVariable(Native(m_native)); }
 
-CWorkerThread::~CWorkerThread() {
-    if (IsJoinable()) {
-        Join();
-    }
-}
-
 namespace {
 
 // noexcept: an exception that escapes the work ends the program here rather
