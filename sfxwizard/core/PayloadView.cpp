@@ -1,7 +1,6 @@
 #include "PayloadView.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 
 namespace {
@@ -14,7 +13,7 @@ CPayloadView::CPayloadView(std::span<const std::uint8_t> stored, const std::vect
                            std::span<const std::uint8_t, 16> initialChainBlock)
     : m_stored(stored), m_cipher(std::in_place) {
     if (key.size() != kBlock) {
-        throw std::invalid_argument("an archive key has 16 bytes");
+        throw CLogicError("an archive key has 16 bytes");
     }
     m_cipher->SetKey(key.data(), initialChainBlock.data(), static_cast<int>(kBlock), static_cast<int>(kBlock));
     std::copy(initialChainBlock.begin(), initialChainBlock.end(), m_initialChainBlock);
@@ -23,7 +22,7 @@ CPayloadView::CPayloadView(std::span<const std::uint8_t> stored, const std::vect
 std::span<const std::uint8_t> CPayloadView::Read(std::size_t offset, std::size_t count,
                                                  std::vector<std::uint8_t>& buffer) const {
     if (offset > m_stored.size() || count > m_stored.size() - offset) {
-        throw std::out_of_range("read past the end of the payload");
+        throw CLogicError("read past the end of the payload");
     }
     if (!m_cipher) {
         return m_stored.subspan(offset, count);

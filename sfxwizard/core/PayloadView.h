@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AesCipher.h"
+#include "TextException.h"
 
 // The plain bytes of the payload, read at any offset: the stored bytes
 // themselves, or, for a password-protected payload, the stored bytes
@@ -29,7 +30,7 @@ public:
     [[nodiscard]] bool IsEncrypted() const { return m_cipher.has_value(); }
 
     // The plain bytes [offset, offset + count), which must lie within the
-    // payload (std::out_of_range otherwise). A plain payload gives a part of
+    // payload (CLogicError otherwise). A plain payload gives a part of
     // the stored bytes and leaves `buffer` alone; an encrypted one decrypts
     // into `buffer` (grown as needed) and gives a part of it, valid until the
     // buffer is used again.

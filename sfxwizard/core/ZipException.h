@@ -1,11 +1,12 @@
 #pragma once
 
-#include <stdexcept>
 #include <string>
+
+#include "TextException.h"
 
 // A malformed archive or entry, or data that fails its checks. The reason
 // says which kind of fault it was; the text says where.
-class CZipException : public std::runtime_error {
+class CZipException : public CTextException {
 public:
     enum Reason : int {
         NoEndRecord,         // no end-of-central-directory record in the last 65,557 bytes
@@ -19,7 +20,7 @@ public:
         BadCrc,              // CRC-32 of the extracted data differs from the entry's
     };
 
-    CZipException(Reason reason, const std::string& text) : std::runtime_error(text), m_nReason(reason) {}
+    CZipException(Reason reason, std::string text) : CTextException(std::move(text)), m_nReason(reason) {}
 
     [[nodiscard]] Reason GetReason() const { return m_nReason; }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
-#include <stdexcept>
 
 using namespace ResourceContainerFormat;
 
@@ -115,17 +114,17 @@ std::span<const std::uint8_t> CResourceContainer::Find(std::string_view name) co
 
 std::vector<std::uint8_t> BuildResourceDirectory(std::span<const CResourceBlockSize> blocks) {
     if (blocks.size() > UINT32_MAX) {
-        throw std::invalid_argument("too many resource blocks");
+        throw CLogicError("too many resource blocks");
     }
     std::set<std::string_view> names;
     std::uint64_t directoryOffset = 0;
     for (const CResourceBlockSize& block : blocks) {
         const std::string& name = block.m_strName;
         if (name.empty() || name.size() > kMaxNameLength || name.find('\0') != std::string::npos) {
-            throw std::invalid_argument("resource block name must have 1 to 15 bytes and no NUL");
+            throw CLogicError("resource block name must have 1 to 15 bytes and no NUL");
         }
         if (!names.insert(name).second) {
-            throw std::invalid_argument("resource block name given twice: " + name);
+            throw CLogicError("resource block name given twice: " + name);
         }
         directoryOffset += block.m_nSize;
     }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "TextException.h"
+
 // The container of named byte blocks that sfxpack appends to the sfxwizard
 // stub (see docs/resource-container.md). The reader and the writer share this
 // one description of the format.
@@ -61,7 +63,7 @@ struct CResourceBlock {
 };
 
 // The container bytes for the blocks, in their order. Throws
-// std::invalid_argument for an empty or too long name, a name with a NUL, or
+// CLogicError for an empty or too long name, a name with a NUL, or
 // a name given twice.
 [[nodiscard]] std::vector<std::uint8_t> BuildResourceContainer(std::span<const CResourceBlock> blocks);
 

@@ -1,6 +1,5 @@
 #include "ui/DataExchange.h"
 
-#include <stdexcept>
 
 #include "ui/DialogWindow.h"
 
@@ -9,7 +8,7 @@ CDataExchange::CDataExchange(CDialogWindow& window, bool bSaveAndValidate)
 
 void CDataExchange::PrepareCtrl(int nId) {
     if (!m_pDlgWnd->HasItem(nId)) {
-        throw std::logic_error("data exchange with a control the window does not have: " + std::to_string(nId));
+        throw CLogicError("data exchange with a control the window does not have: " + std::to_string(nId));
     }
     m_nLastControl = nId;
 }
@@ -56,7 +55,7 @@ void DDX_Radio(CDataExchange& dx, int nFirstId, int& index) {
 
 void DDX_Control(CDataExchange& dx, int nId, CProgressCtrl& control) {
     if (!dx.m_pDlgWnd->HasItem(nId)) {
-        throw std::logic_error("binding a control the window does not have: " + std::to_string(nId));
+        throw CLogicError("binding a control the window does not have: " + std::to_string(nId));
     }
     control.m_pWindow = dx.m_pDlgWnd;
     control.m_nId = nId;

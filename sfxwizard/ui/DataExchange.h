@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/TextException.h"
+
 class CDialogWindow;
 
 // Thrown by CDataExchange::Fail and caught by CDialogWindow::UpdateData.
@@ -18,7 +20,7 @@ public:
     CDataExchange(CDialogWindow& window, bool bSaveAndValidate);
 
     // Records nId as the last control exchanged (the focus target on failure).
-    // Throws std::logic_error when the window has no such control.
+    // Throws CLogicError when the window has no such control.
     void PrepareCtrl(int nId);
     [[noreturn]] void Fail();
     [[nodiscard]] int GetLastControl() const { return m_nLastControl; }

@@ -1,7 +1,6 @@
 #include "ui/DialogWindow.h"
 
 #include <algorithm>
-#include <stdexcept>
 #include <utility>
 
 #include "ui/FrontEnd.h"
@@ -12,7 +11,7 @@ namespace {
 const CDialogTemplate& RequireTemplate(int nTemplateId) {
     const CDialogTemplate* pTemplate = FindDialogTemplate(nTemplateId);
     if (pTemplate == nullptr) {
-        throw std::invalid_argument("no dialog template " + std::to_string(nTemplateId));
+        throw CLogicError("no dialog template " + std::to_string(nTemplateId));
     }
     return *pTemplate;
 }

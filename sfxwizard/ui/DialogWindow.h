@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/TextException.h"
 #include "resources/DialogTemplate.h"
 #include "ui/Control.h"
 #include "ui/DataExchange.h"
@@ -23,7 +24,7 @@
 // template, or destroyed) do nothing and read as empty, unchecked, hidden.
 class CDialogWindow {
 public:
-    // Throws std::invalid_argument when there is no template nTemplateId.
+    // Throws CLogicError when there is no template nTemplateId.
     explicit CDialogWindow(int nTemplateId);
     virtual ~CDialogWindow();
     CDialogWindow(const CDialogWindow&) = delete;

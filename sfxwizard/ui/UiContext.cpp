@@ -1,7 +1,6 @@
 #include "ui/UiContext.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 #include "ui/FrontEnd.h"
 #include "ui/ModalScope.h"
@@ -26,7 +25,7 @@ CUiContext* CUiContext::Current() {
 
 CUiContext& GetUi() {
     if (s_pCurrent == nullptr) {
-        throw std::logic_error("no user-interface context is installed");
+        throw CLogicError("no user-interface context is installed");
     }
     return *s_pCurrent;
 }

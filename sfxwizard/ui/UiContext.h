@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/TextException.h"
 #include "ui/MessageBox.h"
 
 class CFrontEnd;
@@ -87,7 +88,7 @@ private:
     std::string m_strAppName;
 };
 
-// The installed context; throws std::logic_error when there is none.
+// The installed context; throws CLogicError when there is none.
 [[nodiscard]] CUiContext& GetUi();
 
 // Delivers one user input (the body of a User* call) and then runs every

@@ -95,9 +95,9 @@ TEST_P(PayloadViewTest, RefusesRangesPastTheEnd) {
     const Bytes stored = Encrypt(openssl_aes::RandomBytes(m_random, 40), m_key);
     const CPayloadView view = View(stored);
     Bytes buffer;
-    EXPECT_THROW(view.Read(41, 0, buffer), std::out_of_range);
-    EXPECT_THROW(view.Read(30, 11, buffer), std::out_of_range);
-    EXPECT_THROW(view.Read(1, SIZE_MAX, buffer), std::out_of_range);
+    EXPECT_THROW(view.Read(41, 0, buffer), CLogicError);
+    EXPECT_THROW(view.Read(30, 11, buffer), CLogicError);
+    EXPECT_THROW(view.Read(1, SIZE_MAX, buffer), CLogicError);
     EXPECT_NO_THROW(view.Read(40, 0, buffer));
 }
 
@@ -116,7 +116,7 @@ TEST(PlainPayloadView, GivesTheStoredBytesThemselvesWithoutCopying) {
     EXPECT_EQ(bytes.size(), 5u);
     EXPECT_TRUE(buffer.empty());
     EXPECT_FALSE(view.IsEncrypted());
-    EXPECT_THROW(view.Read(5, 5, buffer), std::out_of_range);
+    EXPECT_THROW(view.Read(5, 5, buffer), CLogicError);
 }
 
 }  // namespace

@@ -179,7 +179,7 @@ TEST(ResourceContainerWriter, RejectsNamesTheReaderCannotHold) {
         {{"TWICE", data}, {"TWICE", data}},
     };
     for (const auto& blocks : bad) {
-        EXPECT_THROW((void)BuildResourceContainer(blocks), std::invalid_argument);
+        EXPECT_THROW((void)BuildResourceContainer(blocks), CLogicError);
     }
     const CResourceBlock longest[] = {{"FIFTEEN_CHARS_X", data}};
     EXPECT_EQ(ToString(CResourceContainer(BuildResourceContainer(longest)).Find("FIFTEEN_CHARS_X")), "x");

@@ -101,7 +101,7 @@ TEST_F(DataExchangeTest, AFailedValidationFocusesTheLastExchangedControl) {
 TEST_F(DataExchangeTest, ExchangeWithAMissingControlIsAProgrammingError) {
     std::string strText;
     m_dir.m_exchange = [&](CDataExchange& dx) { DDX_Text(dx, 4242, strText); };
-    EXPECT_THROW(m_dir.UpdateData(true), std::logic_error);
+    EXPECT_THROW(m_dir.UpdateData(true), CLogicError);
 }
 
 TEST_F(DataExchangeTest, EditTextChangesRaiseTheChangeEventWhetherTypedOrSet) {
