@@ -1,6 +1,8 @@
 // The inner loops of extraction: raw inflate and CRC-32, through the
-// reader's own units (CWholeInflater on libdeflate, Crc32) against zlib,
-// which decodes streamed and large entries and which peers such as bsdtar
+// reader's own units (CWholeInflater and Crc32 on libdeflate;
+// CStreamInflater on zlib's callback decoder, which decodes streamed
+// entries everywhere and every entry on Windows; Crc32ByTables, Windows'
+// CRC) against zlib's stream decoder and CRC, which peers such as bsdtar
 // and unzip use. The data is text-like (words and numbers from a seeded
 // generator), deflated by zlib at level 6 as zip does by default.
 
@@ -8,9 +10,12 @@
 #define ZLIB_CONST
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Inflater.h"
@@ -66,7 +71,31 @@ void BM_InflateWholeLibdeflate(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
-// zlib as the reader's streaming path drives it: 1 MiB of output at a time.
+// The reader's streaming path: the callback decoder's 32 KiB pieces
+// gathered into 1 MiB for the sink.
+void BM_InflateStreamingCallbacks(benchmark::State& state) {
+    const SInput& input = Input(state.range(0));
+    Bytes output(std::size_t{1} << 20);
+    CStreamInflater inflater;
+    for (auto _ : state) {
+        std::span<const std::uint8_t> left = input.m_deflated;
+        std::size_t gathered = 0;
+        inflater.Inflate([&left] { return std::exchange(left, {}); },
+                         [&](std::span<const std::uint8_t> piece) {
+                             while (!piece.empty()) {
+                                 const std::size_t count = std::min(piece.size(), output.size() - gathered);
+                                 std::copy_n(piece.begin(), count, output.begin() + static_cast<std::ptrdiff_t>(gathered));
+                                 gathered = (gathered + count) % output.size();
+                                 piece = piece.subspan(count);
+                             }
+                             benchmark::DoNotOptimize(output.data());
+                         });
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
+// zlib's stream decoder, as the reader drove it before: 1 MiB of output at
+// a time.
 void BM_InflateStreamingZlib(benchmark::State& state) {
     const SInput& input = Input(state.range(0));
     Bytes output(std::size_t{1} << 20);
@@ -99,6 +128,14 @@ void BM_Crc32Libdeflate(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
+void BM_Crc32ByTables(benchmark::State& state) {
+    const SInput& input = Input(state.range(0));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Crc32ByTables(0, input.m_plain));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
 void BM_Crc32Zlib(benchmark::State& state) {
     const SInput& input = Input(state.range(0));
     for (auto _ : state) {
@@ -110,8 +147,10 @@ void BM_Crc32Zlib(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_InflateWholeLibdeflate)->Arg(100 << 10)->Arg(16 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InflateStreamingCallbacks)->Arg(100 << 10)->Arg(16 << 20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InflateStreamingZlib)->Arg(100 << 10)->Arg(16 << 20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Crc32Libdeflate)->Arg(100 << 10)->Arg(16 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Crc32ByTables)->Arg(100 << 10)->Arg(16 << 20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Crc32Zlib)->Arg(100 << 10)->Arg(16 << 20)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -1,8 +1,5 @@
 #include "ZipReader.h"
 
-#define ZLIB_CONST
-#include <zlib.h>
-
 #include <algorithm>
 #include <ctime>
 #include <limits>
@@ -20,8 +17,6 @@ namespace {
 // comment of up to 65,535 bytes.
 constexpr std::size_t kEndRecordSearchSize = kEndRecordSize + kMaxCommentLength;
 
-// zlib counts its input in 32-bit units; larger entries are fed in slices.
-constexpr std::uint64_t kInflateSlice = std::uint64_t{1} << 30;
 // Entry data of a decrypted payload is decrypted in pieces of this size.
 constexpr std::uint64_t kDecryptSlice = std::uint64_t{256} << 10;
 
@@ -118,24 +113,6 @@ std::int64_t DosDateTimeToLocal(std::uint16_t dosDate, std::uint16_t dosTime) {
     const std::time_t result = std::mktime(&local);
     return result == static_cast<std::time_t>(-1) ? 0 : static_cast<std::int64_t>(result);
 }
-
-// Owns an inflate stream for raw deflate data (no zlib header).
-class CRawInflater {
-public:
-    CRawInflater() {
-        if (inflateInit2(&m_stream, -MAX_WBITS) != Z_OK) {
-            throw CZipException(CZipException::BadData, "cannot start inflating an entry");
-        }
-    }
-    ~CRawInflater() { inflateEnd(&m_stream); }
-    CRawInflater(const CRawInflater&) = delete;
-    CRawInflater& operator=(const CRawInflater&) = delete;
-
-    z_stream& Stream() { return m_stream; }
-
-private:
-    z_stream m_stream{};
-};
 
 // Whether a large deflated entry may be decoded in one call straight into
 // its output: its compressed data must lie in the payload as it is (a
@@ -365,7 +342,7 @@ std::string CZipReader::DecodeName(const CEntry& entry, bool* pBackslash) const 
     if ((entry.m_nFlags & kFlagUtf8) != 0) {
         name.assign(stored.begin(), stored.end());
     } else if (unicodePath && unicodePath->size() >= 5 && (*unicodePath)[0] == 1 &&
-               Read32(*unicodePath, 1) == crc32_z(0, stored.data(), stored.size())) {
+               Read32(*unicodePath, 1) == Crc32(0, stored)) {
         name.assign(unicodePath->begin() + 5, unicodePath->end());
     } else if ((entry.m_nMadeBy >> 8) == kHostUnix && IsValidUtf8(stored)) {
         // Info-ZIP zip on Unix stores names in the writer's own encoding,
@@ -545,36 +522,37 @@ CWholeInflater& CZipReader::CDecodeScratch::Inflater() {
 
 void CZipReader::InflateStreaming(std::uint64_t dataStart, std::uint64_t dataSize,
                                   const std::function<void(std::span<const std::uint8_t>)>& deliver) const {
-    // A plain payload is read in place in one piece (in slices that zlib's
-    // 32-bit counters can take); a decrypted one in pieces of bounded size.
-    const std::uint64_t slice = m_payload.IsEncrypted() ? kDecryptSlice : kInflateSlice;
-    CRawInflater inflater;
-    z_stream& stream = inflater.Stream();
-    m_outputBuffer.resize(kBufferSize);
+    // A plain payload is read in place in one piece; a decrypted one in
+    // pieces of bounded size. The decoder's output is gathered into pieces of
+    // kBufferSize for the sink.
+    const std::uint64_t slice = m_payload.IsEncrypted() ? kDecryptSlice : dataSize;
     std::uint64_t consumed = 0;
-    for (;;) {
-        if (stream.avail_in == 0 && consumed < dataSize) {
+    m_outputBuffer.resize(kBufferSize);
+    std::size_t gathered = 0;
+    CStreamInflater inflater;
+    inflater.Inflate(
+        [&]() -> std::span<const std::uint8_t> {
+            if (consumed == dataSize) {
+                return {};
+            }
             const auto input = ReadPayload(dataStart + consumed, std::min(slice, dataSize - consumed), m_scratch.m_dataBuffer);
-            stream.next_in = input.data();
-            stream.avail_in = static_cast<uInt>(input.size());
             consumed += input.size();
-        }
-        stream.next_out = m_outputBuffer.data();
-        stream.avail_out = static_cast<uInt>(kBufferSize);
-        const int result = inflate(&stream, Z_NO_FLUSH);
-        const std::size_t have = kBufferSize - stream.avail_out;
-        if (have != 0) {
-            deliver(std::span<const std::uint8_t>(m_outputBuffer).first(have));
-        }
-        if (result == Z_STREAM_END) {
-            return;
-        }
-        if (result == Z_BUF_ERROR && have == 0 && stream.avail_in == 0 && consumed == dataSize) {
-            throw CZipException(CZipException::BadData, "deflated data ends early");
-        }
-        if (result != Z_OK && result != Z_BUF_ERROR) {
-            throw CZipException(CZipException::BadData, "inflate error in entry data");
-        }
+            return input;
+        },
+        [&](std::span<const std::uint8_t> piece) {
+            while (!piece.empty()) {
+                const std::size_t count = std::min(piece.size(), kBufferSize - gathered);
+                std::copy_n(piece.begin(), count, m_outputBuffer.begin() + static_cast<std::ptrdiff_t>(gathered));
+                gathered += count;
+                piece = piece.subspan(count);
+                if (gathered == kBufferSize) {
+                    deliver(m_outputBuffer);
+                    gathered = 0;
+                }
+            }
+        });
+    if (gathered != 0) {
+        deliver(std::span<const std::uint8_t>(m_outputBuffer).first(gathered));
     }
 }
 
