@@ -206,7 +206,7 @@ void CDecodeAhead::DropBefore(std::uint64_t index) {
     WakeWorkerIfRoom();
 }
 
-std::deque<CDecodeAhead::CDecoded>::iterator CDecodeAhead::Find(std::uint64_t index) {
+std::vector<CDecodeAhead::CDecoded>::iterator CDecodeAhead::Find(std::uint64_t index) {
     return std::find_if(m_slots.begin(), m_slots.end(), [index](const CDecoded& slot) { return slot.m_nIndex == index; });
 }
 

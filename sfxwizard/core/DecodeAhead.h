@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <exception>
 #include <optional>
 #include <vector>
@@ -82,7 +81,7 @@ private:
     // The entry's result; nothing when this thread is to extract it.
     std::optional<CDecoded> Take(std::uint64_t index);
     void DropBefore(std::uint64_t index);
-    std::deque<CDecoded>::iterator Find(std::uint64_t index);
+    std::vector<CDecoded>::iterator Find(std::uint64_t index);
     void Release(CDecoded& decoded);
     // Keeps a buffer for the next entries, or lets it go.
     void KeepSpare(std::vector<std::uint8_t>& buffer);
@@ -96,7 +95,7 @@ private:
     CMutex m_mutex;
     CConditionVariable m_workerWake;   // room for the worker, or stop
     CConditionVariable m_resultReady;  // a result, the worker paused or finished
-    std::deque<CDecoded> m_slots;           // claimed entries, in archive order
+    std::vector<CDecoded> m_slots;          // claimed entries, in archive order
     std::uint64_t m_nNextCandidate = 0;     // where the next claim looks
     std::vector<std::vector<std::uint8_t>> m_spareBuffers;
     std::size_t m_nSpareBytes = 0;

@@ -86,9 +86,8 @@ void CDialogWindow::NotifyWindowChanged() {
 }
 
 void CDialogWindow::RaiseChange(int nId) {
-    const auto it = m_changeHandlers.find(nId);
-    if (it != m_changeHandlers.end()) {
-        it->second();
+    if (const auto* pHandler = m_changeHandlers.Find(nId); pHandler != nullptr) {
+        (*pHandler)();
     }
 }
 
@@ -247,17 +246,16 @@ bool CDialogWindow::OnInitDialog() {
 void CDialogWindow::OnCommand(int /*nId*/) {}
 
 void CDialogWindow::MapCommand(int nId, std::function<void()> handler) {
-    m_commandHandlers[nId] = std::move(handler);
+    m_commandHandlers.Set(nId, std::move(handler));
 }
 
 void CDialogWindow::MapChange(int nId, std::function<void()> handler) {
-    m_changeHandlers[nId] = std::move(handler);
+    m_changeHandlers.Set(nId, std::move(handler));
 }
 
 void CDialogWindow::SendCommand(int nId) {
-    const auto it = m_commandHandlers.find(nId);
-    if (it != m_commandHandlers.end()) {
-        it->second();
+    if (const auto* pHandler = m_commandHandlers.Find(nId); pHandler != nullptr) {
+        (*pHandler)();
     } else {
         OnCommand(nId);
     }

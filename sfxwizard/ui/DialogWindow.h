@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,6 +11,7 @@
 #include "resources/DialogTemplate.h"
 #include "ui/Control.h"
 #include "ui/DataExchange.h"
+#include "ui/HandlerTable.h"
 #include "ui/Rect.h"
 
 // A window instantiated from a dialog template: the base of wizard pages and
@@ -127,8 +127,8 @@ private:
 
     const CDialogTemplate* m_pTemplate;
     std::vector<CControl> m_controls;
-    std::map<int, std::function<void()>> m_commandHandlers;
-    std::map<int, std::function<void()>> m_changeHandlers;
+    CHandlerTable m_commandHandlers;
+    CHandlerTable m_changeHandlers;
     int m_nFocusId = 0;
     CRect m_rcWindow;
     bool m_bCreated = false;

@@ -44,7 +44,7 @@ bool CUiContext::DispatchOnePosted() {
     }
     // Taken off the queue first: the handler may post or discard messages.
     CPosted posted = std::move(m_posted.front());
-    m_posted.pop_front();
+    m_posted.erase(m_posted.begin());
     posted.m_fn();
     return true;
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -82,7 +81,7 @@ private:
 
     CFrontEnd& m_frontEnd;
     CUiContext* m_pPrevious;
-    std::deque<CPosted> m_posted;
+    std::vector<CPosted> m_posted;  // a few at a time, oldest first
     std::vector<const void*> m_modal;
     int m_nWaitCursor = 0;
     std::string m_strAppName;

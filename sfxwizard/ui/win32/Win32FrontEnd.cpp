@@ -1,6 +1,5 @@
 #include "ui/win32/Win32FrontEnd.h"
 
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -55,9 +54,13 @@ private:
     CNativeShared m_shared;
     CWizardSheet* m_pSheet = nullptr;
     std::unique_ptr<CSheetFrame> m_pFrame;
-    std::map<const CDialogWindow*, std::unique_ptr<CNativeDialog>> m_pages;
-    // Open modal dialogs, innermost last.
-    std::vector<std::pair<const CDialogWindow*, std::unique_ptr<CNativeDialog>>> m_dialogs;
+    // The windows of the pages shown so far, and the open modal dialogs,
+    // innermost last: a few each.
+    using CViews = std::vector<std::pair<const CDialogWindow*, std::unique_ptr<CNativeDialog>>>;
+    static CNativeDialog* FindIn(const CViews& views, const CDialogWindow& window);
+
+    CViews m_pages;
+    CViews m_dialogs;
 };
 
 CWin32FrontEnd::CWin32FrontEnd() {
@@ -75,16 +78,18 @@ CWin32FrontEnd::~CWin32FrontEnd() {
     }
 }
 
-CNativeDialog* CWin32FrontEnd::FindView(const CDialogWindow& window) const {
-    if (const auto it = m_pages.find(&window); it != m_pages.end()) {
-        return it->second.get();
-    }
-    for (const auto& [pWindow, pView] : m_dialogs) {
+CNativeDialog* CWin32FrontEnd::FindIn(const CViews& views, const CDialogWindow& window) {
+    for (const auto& [pWindow, pView] : views) {
         if (pWindow == &window) {
             return pView.get();
         }
     }
     return nullptr;
+}
+
+CNativeDialog* CWin32FrontEnd::FindView(const CDialogWindow& window) const {
+    CNativeDialog* pView = FindIn(m_pages, window);
+    return pView != nullptr ? pView : FindIn(m_dialogs, window);
 }
 
 HWND CWin32FrontEnd::TopWindow() const {
@@ -113,9 +118,12 @@ void CWin32FrontEnd::ShowActivePage() {
     if (pPage == nullptr || !m_pFrame || m_pFrame->GetHwnd() == nullptr) {
         return;
     }
-    std::unique_ptr<CNativeDialog>& pView = m_pages[pPage];
-    if (!pView) {
-        pView = std::make_unique<CNativeDialog>(*pPage, m_shared, CNativeDialog::EKind::Page, m_pFrame->GetHwnd());
+    CNativeDialog* pView = FindIn(m_pages, *pPage);
+    if (pView == nullptr) {
+        pView = m_pages
+                    .emplace_back(pPage, std::make_unique<CNativeDialog>(*pPage, m_shared, CNativeDialog::EKind::Page,
+                                                                         m_pFrame->GetHwnd()))
+                    .second.get();
     }
     m_pFrame->ShowPage(*pView);
     m_pFrame->SyncTitle();
@@ -153,7 +161,7 @@ void CWin32FrontEnd::OnWindowChanged(CDialogWindow& window) {
     if (pView == nullptr || pView->GetHwnd() == nullptr) {
         return;
     }
-    if (m_pages.count(&window) != 0) {
+    if (FindIn(m_pages, window) != nullptr) {
         // The banner changed.
         InvalidateRect(pView->GetHwnd(), nullptr, TRUE);
         if (m_pFrame) {
