@@ -9,8 +9,10 @@
 // The decryption follows the equivalent inverse cipher of FIPS-197 (section
 // 5.3.5): with InvMixColumns folded into the decryption round keys, one round
 // is four lookups per column in tables that combine the inverse S-box with
-// InvMixColumns. All tables are computed from the field arithmetic at compile
-// time, so their values follow from the standard by construction.
+// InvMixColumns. All tables are computed from the field arithmetic, so their
+// values follow from the standard by construction: at compile time for the
+// checks below, and when the program starts for the tables themselves, which
+// thus take no room in the file.
 
 namespace {
 
@@ -75,7 +77,7 @@ constexpr Word MakeWord(unsigned b0, unsigned b1, unsigned b2, unsigned b3) {
 
 constexpr Word RotateWordRight(Word w, unsigned n) { return (w >> n) | (w << (32 - n)); }
 
-// kInverseRoundTables[k][x] is the InvMixColumns column of the inverse S-box
+// g_inverseRoundTables[k][x] is the InvMixColumns column of the inverse S-box
 // value of x placed in row k, rotated accordingly.
 constexpr std::array<WordTable, 4> MakeInverseRoundTables(const ByteTable& inverseBox) {
     std::array<WordTable, 4> tables{};
@@ -90,12 +92,26 @@ constexpr std::array<WordTable, 4> MakeInverseRoundTables(const ByteTable& inver
     return tables;
 }
 
-constexpr ByteTable kSBox = MakeSBox();
-constexpr ByteTable kInverseSBox = MakeInverseSBox(kSBox);
-constexpr std::array<WordTable, 4> kInverseRoundTables = MakeInverseRoundTables(kInverseSBox);
+static_assert(MakeSBox()[0x00] == 0x63 && MakeSBox()[0x53] == 0xED && MakeSBox()[0xFF] == 0x16);
+static_assert(MakeInverseSBox(MakeSBox())[0x00] == 0x52 && MakeInverseSBox(MakeSBox())[0xFF] == 0x7D);
 
-static_assert(kSBox[0x00] == 0x63 && kSBox[0x53] == 0xED && kSBox[0xFF] == 0x16);
-static_assert(kInverseSBox[0x00] == 0x52 && kInverseSBox[0xFF] == 0x7D);
+struct SAesTables {
+    SAesTables() noexcept;  // not constexpr: filled at run time
+
+    ByteTable m_sBox;
+    ByteTable m_inverseSBox;
+    std::array<WordTable, 4> m_inverseRound;
+};
+
+SAesTables::SAesTables() noexcept
+    : m_sBox(MakeSBox()), m_inverseSBox(MakeInverseSBox(m_sBox)), m_inverseRound(MakeInverseRoundTables(m_inverseSBox)) {}
+
+// Filled before main; no cipher is used while the program's objects are
+// still being set up.
+const SAesTables g_tables;
+const ByteTable& g_sBox = g_tables.m_sBox;
+const ByteTable& g_inverseSBox = g_tables.m_inverseSBox;
+const std::array<WordTable, 4>& g_inverseRoundTables = g_tables.m_inverseRound;
 
 constexpr std::array<Word, 10> kRoundConstants = {0x01000000, 0x02000000, 0x04000000, 0x08000000, 0x10000000,
                                                   0x20000000, 0x40000000, 0x80000000, 0x1B000000, 0x36000000};
@@ -103,14 +119,14 @@ constexpr std::array<Word, 10> kRoundConstants = {0x01000000, 0x02000000, 0x0400
 constexpr std::uint8_t ByteOf(Word w, unsigned shift) { return static_cast<std::uint8_t>(w >> shift); }
 
 Word SubWord(Word w) {
-    return MakeWord(kSBox[ByteOf(w, 24)], kSBox[ByteOf(w, 16)], kSBox[ByteOf(w, 8)], kSBox[ByteOf(w, 0)]);
+    return MakeWord(g_sBox[ByteOf(w, 24)], g_sBox[ByteOf(w, 16)], g_sBox[ByteOf(w, 8)], g_sBox[ByteOf(w, 0)]);
 }
 
 // InvMixColumns of one column: passing each byte through the S-box first
 // cancels the inverse S-box inside the round tables.
 Word InverseMixColumn(Word w) {
-    return kInverseRoundTables[0][kSBox[ByteOf(w, 24)]] ^ kInverseRoundTables[1][kSBox[ByteOf(w, 16)]] ^
-           kInverseRoundTables[2][kSBox[ByteOf(w, 8)]] ^ kInverseRoundTables[3][kSBox[ByteOf(w, 0)]];
+    return g_inverseRoundTables[0][g_sBox[ByteOf(w, 24)]] ^ g_inverseRoundTables[1][g_sBox[ByteOf(w, 16)]] ^
+           g_inverseRoundTables[2][g_sBox[ByteOf(w, 8)]] ^ g_inverseRoundTables[3][g_sBox[ByteOf(w, 0)]];
 }
 
 Word LoadWord(const std::uint8_t* bytes) { return MakeWord(bytes[0], bytes[1], bytes[2], bytes[3]); }
@@ -137,17 +153,17 @@ void StoreBlock(const Word block[4], std::uint8_t* bytes) {
 // One middle round of the equivalent inverse cipher for the column that
 // starts in state word `column`: InvShiftRows picks row r from word column - r.
 inline Word InverseRoundColumn(const Word state[4], std::size_t column, Word roundKey) {
-    return kInverseRoundTables[0][ByteOf(state[column], 24)] ^
-           kInverseRoundTables[1][ByteOf(state[(column + 3) % 4], 16)] ^
-           kInverseRoundTables[2][ByteOf(state[(column + 2) % 4], 8)] ^
-           kInverseRoundTables[3][ByteOf(state[(column + 1) % 4], 0)] ^ roundKey;
+    return g_inverseRoundTables[0][ByteOf(state[column], 24)] ^
+           g_inverseRoundTables[1][ByteOf(state[(column + 3) % 4], 16)] ^
+           g_inverseRoundTables[2][ByteOf(state[(column + 2) % 4], 8)] ^
+           g_inverseRoundTables[3][ByteOf(state[(column + 1) % 4], 0)] ^ roundKey;
 }
 
 // The last round has no InvMixColumns: only the inverse S-box.
 inline Word InverseFinalColumn(const Word state[4], std::size_t column, Word roundKey) {
-    return MakeWord(kInverseSBox[ByteOf(state[column], 24)], kInverseSBox[ByteOf(state[(column + 3) % 4], 16)],
-                    kInverseSBox[ByteOf(state[(column + 2) % 4], 8)],
-                    kInverseSBox[ByteOf(state[(column + 1) % 4], 0)]) ^
+    return MakeWord(g_inverseSBox[ByteOf(state[column], 24)], g_inverseSBox[ByteOf(state[(column + 3) % 4], 16)],
+                    g_inverseSBox[ByteOf(state[(column + 2) % 4], 8)],
+                    g_inverseSBox[ByteOf(state[(column + 1) % 4], 0)]) ^
            roundKey;
 }
 
