@@ -84,7 +84,8 @@ void BM_InflateStreamingCallbacks(benchmark::State& state) {
                          [&](std::span<const std::uint8_t> piece) {
                              while (!piece.empty()) {
                                  const std::size_t count = std::min(piece.size(), output.size() - gathered);
-                                 std::copy_n(piece.begin(), count, output.begin() + static_cast<std::ptrdiff_t>(gathered));
+                                 std::copy_n(piece.begin(), count,
+                                             output.begin() + static_cast<std::ptrdiff_t>(gathered));
                                  gathered = (gathered + count) % output.size();
                                  piece = piece.subspan(count);
                              }

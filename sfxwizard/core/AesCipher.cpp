@@ -104,7 +104,9 @@ struct SAesTables {
 };
 
 SAesTables::SAesTables() noexcept
-    : m_sBox(MakeSBox()), m_inverseSBox(MakeInverseSBox(m_sBox)), m_inverseRound(MakeInverseRoundTables(m_inverseSBox)) {}
+    : m_sBox(MakeSBox()),
+      m_inverseSBox(MakeInverseSBox(m_sBox)),
+      m_inverseRound(MakeInverseRoundTables(m_inverseSBox)) {}
 
 // Filled before main; no cipher is used while the program's objects are
 // still being set up.

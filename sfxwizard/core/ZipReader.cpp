@@ -535,7 +535,8 @@ void CZipReader::InflateStreaming(std::uint64_t dataStart, std::uint64_t dataSiz
             if (consumed == dataSize) {
                 return {};
             }
-            const auto input = ReadPayload(dataStart + consumed, std::min(slice, dataSize - consumed), m_scratch.m_dataBuffer);
+            const auto input =
+                ReadPayload(dataStart + consumed, std::min(slice, dataSize - consumed), m_scratch.m_dataBuffer);
             consumed += input.size();
             return input;
         },
