@@ -188,13 +188,22 @@ public:
     // A wizard button, once it is enabled (the wizard posts its buttons).
     // A key pressed and released in the window that has the wizard's focus.
     void PressKey(WPARAM nKey) {
+        HWND focus = Focus();
+        PostMessageW(focus, WM_KEYDOWN, nKey, 1);
+        PostMessageW(focus, WM_KEYUP, nKey, 1 | (1u << 30) | (1u << 31));
+    }
+    // A mnemonic, Alt and the letter, typed where the wizard's focus is.
+    void PressMnemonic(wchar_t letter) {
+        PostMessageW(Focus(), WM_SYSCHAR, letter, 1 | (1u << 29));
+    }
+    // The window that has the wizard's keyboard focus.
+    HWND Focus() const {
         GUITHREADINFO info{};
         info.cbSize = sizeof(info);
         if (GetGUIThreadInfo(m_process.dwThreadId, &info) == FALSE || info.hwndFocus == nullptr) {
             throw std::runtime_error("no window of the wizard has the focus");
         }
-        PostMessageW(info.hwndFocus, WM_KEYDOWN, nKey, 1);
-        PostMessageW(info.hwndFocus, WM_KEYUP, nKey, 1 | (1u << 30) | (1u << 31));
+        return info.hwndFocus;
     }
     void ClickSheet(int nId) {
         WaitUntil([&] { return IsSheetButtonEnabled(nId); }, "wizard button " + std::to_string(nId));
@@ -368,6 +377,49 @@ void RunEscape(CRobot& robot, const std::wstring& target) {
     robot.PressKey(VK_ESCAPE);
 }
 
+// The keyboard on the target page: Tab from the folder's edit to Browse,
+// the label's mnemonic back to the edit, Browse's mnemonic opening the
+// folder chooser, whose OK puts the folder it shows into the edit; then
+// Escape. The chooser is asked to open on the nearest existing folder of
+// the typed one (the parent here); Wine's opens on the drive, so any folder
+// on the typed path counts as the chooser's answer.
+void RunKeyboard(CRobot& robot, const std::wstring& target) {
+    WaitForTargetPage(robot, target);
+    HWND page = robot.Page(IDD_PAGE_DIR);
+    HWND edit = GetDlgItem(page, IDC_DIR_TARGET);
+    HWND browse = GetDlgItem(page, IDC_DIR_BROWSE);
+    robot.WaitUntil([&] { return robot.Focus() == edit; }, "the focus on the folder's edit");
+    robot.PressKey(VK_TAB);
+    robot.WaitUntil([&] { return robot.Focus() == browse; }, "Tab to move the focus to Browse");
+    robot.PressMnemonic(L'd');
+    robot.WaitUntil([&] { return robot.Focus() == edit; }, "Alt+D to move the focus to the folder's edit");
+    robot.PressMnemonic(L'w');
+    HWND chooser = robot.WaitFor([&] { return robot.MessageBoxWith(ResourceText(IDS_BROWSE_TITLE)); },
+                                 "the folder chooser after Alt+W");
+    robot.Picture(chooser, L"10-folder-chooser");
+    CRobot::Click(GetDlgItem(chooser, IDOK));
+    robot.WaitUntil([&] { return IsWindow(chooser) == FALSE || IsWindowVisible(chooser) == FALSE; },
+                    "the folder chooser to close");
+    std::wstring chosen;
+    try {
+        robot.WaitUntil(
+            [&] {
+                chosen = CRobot::Text(edit);
+                if (chosen.empty() || chosen == target) {
+                    return false;
+                }
+                std::wstring folder = chosen.back() == L'\\' ? chosen : chosen + L'\\';
+                return folder.size() <= target.size() &&
+                       CompareStringOrdinal(folder.c_str(), static_cast<int>(folder.size()), target.c_str(),
+                                            static_cast<int>(folder.size()), TRUE) == CSTR_EQUAL;
+            },
+            "a folder on the typed path in the edit");
+    } catch (const std::runtime_error& error) {
+        throw std::runtime_error(std::string(error.what()) + " (it holds " + Narrow(chosen) + ")");
+    }
+    robot.PressKey(VK_ESCAPE);
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -389,6 +441,9 @@ int wmain(int argc, wchar_t** argv) {
             nExpected = 2;
         } else if (which == L"escape") {
             RunEscape(robot, argv[4]);
+            nExpected = 2;
+        } else if (which == L"keyboard") {
+            RunKeyboard(robot, argv[4]);
             nExpected = 2;
         } else {
             std::fputs("wizard_robot: unknown case\n", stderr);

@@ -50,7 +50,7 @@ wine_run reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f 
 
 robot() { wine_run "$bin/wizard_robot.exe" "$1" "$(winpath "$2")" "$(winpath "$work/pictures")" "$(winpath "$3")" "${@:4}"; }
 
-cases=${CASES:-native cli install overwrite cancel escape}
+cases=${CASES:-native cli install overwrite cancel escape keyboard}
 has_case() { [[ " $cases " == *" $1 "* ]]; }
 
 # --- native: the dialogs against our templates (places, kinds, both ways)
@@ -144,11 +144,23 @@ if has_case escape; then
   [[ ! -e $work/escape-target ]] || fail "escape: the cancelled wizard wrote its target"
 fi
 
+# --- keyboard: Tab and mnemonics on the target page, the folder chooser
+# opened by its mnemonic and its folder taken with OK, then Escape
+if has_case keyboard; then
+  mkdir -p "$work/keyboard-payload" "$work/keyboard-target"
+  echo "one" >"$work/keyboard-payload/one.txt"
+  "$sfxpack" --windows --stub "$bin/sfxwizard.exe" --title "Robot Keyboard" -o "$work/keyboard-setup.exe" \
+    "$work/keyboard-payload" >/dev/null
+  robot keyboard "$work/keyboard-setup.exe" "$work/keyboard-target/new" || fail "keyboard: the robot failed"
+  [[ -z $(ls -A "$work/keyboard-target") ]] || fail "keyboard: the cancelled wizard wrote into its target"
+fi
+
 # --- the pictures of every page and question
 pictures=()
 has_case install && pictures+=(1-password 2-wrong-password 3-licence 4-target 5-create-question 6-finish)
 has_case overwrite && pictures+=(7-overwrite)
 has_case cancel && pictures+=(8-aborted 9-run-stopped)
+has_case keyboard && pictures+=(10-folder-chooser)
 for picture in "${pictures[@]}"; do
   [[ -s $work/pictures/$picture.png ]] || fail "no picture $picture.png"
 done
