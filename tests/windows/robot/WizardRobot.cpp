@@ -420,6 +420,24 @@ void RunKeyboard(CRobot& robot, const std::wstring& target) {
     robot.PressKey(VK_ESCAPE);
 }
 
+// An archive that claims more space than the disk has: the verdict shown,
+// the question answered No (the wizard stays on the target page), then Yes
+// (the run goes on to the finish page).
+void RunLowSpace(CRobot& robot, const std::wstring& target) {
+    WaitForTargetPage(robot, target);
+    robot.WaitUntil(
+        [&] { return IsWindowVisible(GetDlgItem(robot.Page(IDD_PAGE_DIR), IDC_DIR_VERDICT)) != FALSE; },
+        "the low-space verdict");
+    robot.ClickSheet(kNextId);
+    robot.Answer(ResourceText(IDS_ASK_LOW_SPACE), IDNO, L"11-low-space");
+    robot.WaitUntil([&] { return robot.Page(IDD_PAGE_DIR) != nullptr && robot.IsSheetButtonEnabled(kNextId); },
+                    "the target page after No");
+    robot.ClickSheet(kNextId);
+    robot.Answer(ResourceText(IDS_ASK_LOW_SPACE), IDYES);
+    robot.WaitFor([&] { return robot.Page(IDD_PAGE_FIN); }, "the finish page after Yes");
+    robot.ClickSheet(kFinishId);
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -442,6 +460,8 @@ int wmain(int argc, wchar_t** argv) {
         } else if (which == L"escape") {
             RunEscape(robot, argv[4]);
             nExpected = 2;
+        } else if (which == L"lowspace") {
+            RunLowSpace(robot, argv[4]);
         } else if (which == L"keyboard") {
             RunKeyboard(robot, argv[4]);
             nExpected = 2;

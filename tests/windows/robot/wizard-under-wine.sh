@@ -50,7 +50,7 @@ wine_run reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f 
 
 robot() { wine_run "$bin/wizard_robot.exe" "$1" "$(winpath "$2")" "$(winpath "$work/pictures")" "$(winpath "$3")" "${@:4}"; }
 
-cases=${CASES:-native cli install overwrite cancel escape keyboard}
+cases=${CASES:-native cli install overwrite cancel escape keyboard lowspace}
 has_case() { [[ " $cases " == *" $1 "* ]]; }
 
 # --- native: the dialogs against our templates (places, kinds, both ways)
@@ -144,6 +144,17 @@ if has_case escape; then
   [[ ! -e $work/escape-target ]] || fail "escape: the cancelled wizard wrote its target"
 fi
 
+# --- lowspace: an archive that claims more space than any disk has; the
+# question answered No, then Yes
+if has_case lowspace; then
+  mkdir -p "$work/lowspace-payload" "$work/lowspace-target"
+  echo "one" >"$work/lowspace-payload/one.txt"
+  "$sfxpack" --windows --stub "$bin/sfxwizard.exe" --title "Robot Low Space" --required-space 999999999999999999 \
+    -o "$work/lowspace-setup.exe" "$work/lowspace-payload" >/dev/null
+  robot lowspace "$work/lowspace-setup.exe" "$work/lowspace-target" || fail "lowspace: the robot failed"
+  diff -r "$work/lowspace-payload" "$work/lowspace-target" || fail "lowspace: the tree differs from the payload"
+fi
+
 # --- keyboard: Tab and mnemonics on the target page, the folder chooser
 # opened by its mnemonic and its folder taken with OK, then Escape
 if has_case keyboard; then
@@ -161,6 +172,7 @@ has_case install && pictures+=(1-password 2-wrong-password 3-licence 4-target 5-
 has_case overwrite && pictures+=(7-overwrite)
 has_case cancel && pictures+=(8-aborted 9-run-stopped)
 has_case keyboard && pictures+=(10-folder-chooser)
+has_case lowspace && pictures+=(11-low-space)
 for picture in "${pictures[@]}"; do
   [[ -s $work/pictures/$picture.png ]] || fail "no picture $picture.png"
 done
