@@ -10,7 +10,9 @@
 // code of its own into the stub).
 class CHandlerTable {
 public:
-    // Maps nId to handler, in place of any handler it had.
+    // Maps nId to handler, in place of any handler it had. Windows map their
+    // handlers when they are made: a handler must not map into its own
+    // table while it runs, as the list may move its handlers.
     void Set(int nId, std::function<void()> handler) {
         if (auto* pHandler = Find(nId); pHandler != nullptr) {
             *pHandler = std::move(handler);
