@@ -12,6 +12,13 @@ set(ZLIB_USE_STATIC_LIBS ON)
 
 enable_language(RC)
 
+# No run-time type information in the Windows build: the stub asks no object
+# for its type (thrown exceptions still carry theirs), and the type records of
+# every polymorphic class and every std::function target would otherwise ride
+# along in each archive. Set before GoogleTest, which then builds without it
+# as well, so that every object agrees on the layout of the tables.
+add_compile_options(-fno-rtti)
+
 if(SFX_TESTS)
   set(SFX_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources (Debian: libgtest-dev)")
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)

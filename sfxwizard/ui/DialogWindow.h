@@ -14,6 +14,8 @@
 #include "ui/HandlerTable.h"
 #include "ui/Rect.h"
 
+class CWizardPage;
+
 // A window instantiated from a dialog template: the base of wizard pages and
 // modal dialogs. It holds the controls' live state, exchanges data with the
 // fields of a derived class, and routes events to handlers by control id.
@@ -106,6 +108,8 @@ public:
     void UserMoved(const CRect& rc);
     bool UserFocus(int nId);
     [[nodiscard]] virtual bool AcceptsInput() const;
+    // The window as a wizard page; nullptr for a dialog of its own.
+    [[nodiscard]] virtual const CWizardPage* AsWizardPage() const { return nullptr; }
 
 protected:
     // Loads the controls from the fields (UpdateData(false)); returns true.

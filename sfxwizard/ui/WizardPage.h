@@ -53,6 +53,7 @@ public:
 
     bool UserClose() override;
     [[nodiscard]] bool AcceptsInput() const override;
+    [[nodiscard]] const CWizardPage* AsWizardPage() const override { return this; }
 
 private:
     friend class CWizardSheet;

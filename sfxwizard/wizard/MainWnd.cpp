@@ -46,8 +46,13 @@ bool CMainWnd::CanClose() {
     if (pPageRun->IsRunInProgress()) {
         return pPageRun->CanClose();
     }
-    auto* pPage = dynamic_cast<CPageBase*>(GetActivePage());
-    return pPage == nullptr || pPage->CanClose();
+    const CWizardPage* pActive = GetActivePage();
+    for (const auto& pPage : m_pPages) {
+        if (pPage != nullptr && pPage.get() == pActive) {
+            return pPage->CanClose();
+        }
+    }
+    return true;
 }
 
 void CMainWnd::OnInputEnded() {

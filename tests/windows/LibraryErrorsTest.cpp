@@ -8,6 +8,7 @@
 // fail on the hooks defined twice (which is the point of linking ours).
 #include <cstdio>
 #include <cstring>
+#include <cxxabi.h>
 #include <functional>
 #include <memory>
 #include <new>
@@ -32,8 +33,9 @@ void ExpectLibraryError(const char* pCase, const std::function<void()>& call, co
         call();
         Fail(pCase, "nothing thrown");
     } catch (const std::exception& error) {
-        if (std::strstr(typeid(error).name(), "CLibraryError") == nullptr) {
-            Fail(pCase, typeid(error).name());
+        const char* pType = abi::__cxa_current_exception_type()->name();
+        if (std::strstr(pType, "CLibraryError") == nullptr) {
+            Fail(pCase, pType);
         } else if (std::strncmp(error.what(), pExpectedStart, std::strlen(pExpectedStart)) != 0) {
             Fail(pCase, error.what());
         }

@@ -662,7 +662,7 @@ bool CConsoleFrontEnd::AskRadioGroup(CDialogWindow& window, std::size_t nIndex) 
 std::vector<CConsoleFrontEnd::COption> CConsoleFrontEnd::CollectOptions(CDialogWindow& window,
                                                                         char& cDefault) const {
     cDefault = '\0';
-    const auto* pPage = dynamic_cast<const CWizardPage*>(&window);
+    const auto* pPage = window.AsWizardPage();
     CWizardSheet* pSheet = pPage != nullptr && m_pSheet != nullptr && m_pSheet->GetActivePage() == pPage ? m_pSheet
                                                                                                         : nullptr;
     std::vector<int> buttonIds;

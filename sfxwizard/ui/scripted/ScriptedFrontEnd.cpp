@@ -133,7 +133,7 @@ CScriptedFrontEnd::CWindowSnapshot CScriptedFrontEnd::Snapshot(const CDialogWind
         snapshot.m_controls.push_back(CControlSnapshot{control.GetId(), control.GetKind(), control.GetText(),
                                                        control.IsVisible(), control.IsEnabled(), control.IsChecked()});
     }
-    const auto* pPage = dynamic_cast<const CWizardPage*>(&window);
+    const auto* pPage = window.AsWizardPage();
     if (pPage != nullptr && pPage->GetSheet() != nullptr) {
         const CWizardSheet& sheet = *pPage->GetSheet();
         snapshot.m_strTitle = sheet.GetWindowTitle();

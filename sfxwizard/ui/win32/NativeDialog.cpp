@@ -230,7 +230,7 @@ void CNativeDialog::OnCommand(int nId, int nCode, HWND hControl) {
 
 RECT CNativeDialog::BannerRect() const {
     RECT rc{};
-    if (const auto* pPage = dynamic_cast<const CWizardPage*>(&m_window)) {
+    if (const auto* pPage = m_window.AsWizardPage()) {
         const CRect& banner = pPage->GetBanner().m_rcTitle;
         rc = RECT{banner.m_nLeft, banner.m_nTop, banner.m_nRight, banner.m_nBottom};
         MapDialogRect(GetHwnd(), &rc);
@@ -256,7 +256,7 @@ void CNativeDialog::EraseBanner(HDC hdc) const {
 // The bold title, word-wrapped, top-left in the banner's rectangle; the
 // description in the dialog font 4 pixels below the title's text.
 void CNativeDialog::PaintBanner() {
-    const auto* pPage = dynamic_cast<const CWizardPage*>(&m_window);
+    const auto* pPage = m_window.AsWizardPage();
     PAINTSTRUCT paint{};
     HDC hdc = BeginPaint(GetHwnd(), &paint);
     if (pPage != nullptr && !pPage->GetBanner().m_strTitle.empty()) {
