@@ -344,11 +344,30 @@ void CExtractionEngine::CRun::ApplyDirectoryModes() {
     }
     // Deepest first: a folder whose mode takes away the owner's rights must
     // not stand in the way of setting the modes of the folders below it.
-    std::stable_sort(m_folderModes.begin(), m_folderModes.end(), [](const CFolderMode& a, const CFolderMode& b) {
-        return CountNamedSegments(a.m_strRelative) > CountNamedSegments(b.m_strRelative);
-    });
+    // Folders of one depth keep the archive's order. A counting sort on the
+    // depth: each path is measured once, and the time stays linear however
+    // deep an archive's folders go (a depth is below a path's length).
+    std::vector<std::size_t> depths;
+    depths.reserve(m_folderModes.size());
+    std::size_t nDeepest = 0;
     for (const CFolderMode& folder : m_folderModes) {
-        static_cast<void>(m_pTarget->SetDirectoryMode(folder.m_strRelative, folder.m_nMode));
+        depths.push_back(CountNamedSegments(folder.m_strRelative));
+        nDeepest = std::max(nDeepest, depths.back());
+    }
+    // next[k]: where the next folder k levels above the deepest goes.
+    std::vector<std::size_t> next(nDeepest + 2, 0);
+    for (const std::size_t nDepth : depths) {
+        ++next[nDeepest - nDepth + 1];
+    }
+    for (std::size_t k = 1; k < next.size(); ++k) {
+        next[k] += next[k - 1];
+    }
+    std::vector<const CFolderMode*> order(m_folderModes.size());
+    for (std::size_t i = 0; i < m_folderModes.size(); ++i) {
+        order[next[nDeepest - depths[i]]++] = &m_folderModes[i];
+    }
+    for (const CFolderMode* pFolder : order) {
+        static_cast<void>(m_pTarget->SetDirectoryMode(pFolder->m_strRelative, pFolder->m_nMode));
     }
 }
 

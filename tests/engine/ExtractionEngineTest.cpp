@@ -509,6 +509,20 @@ TEST_F(ExtractionEngineTest, DirectoryModesAreSetAtTheEndOfTheRunDeepestFirst) {
     EXPECT_EQ(ReadFile(At("private/readonly/late.txt")), "late");
 }
 
+TEST_F(ExtractionEngineTest, DirectoryModesGoDeepestFirstAndInArchiveOrderWithinADepth) {
+    m_faults.emplace();
+    CZipBuilder builder;
+    for (const char* pszName : {"a/", "b/", "a/x/", "b/y/", "a/x/z/", "c/", "b/w/"}) {
+        builder.Add({pszName, "", CZipBuilder::kUnixDirectory | 0755, CZipBuilder::kDosDirectory, false});
+    }
+    SetArchive(builder);
+
+    Run();
+
+    ASSERT_TRUE(Succeeded()) << FailureMessage();
+    EXPECT_EQ(m_faults->ModesSet(), (std::vector<std::string>{"a/x/z", "a/x", "b/y", "b/w", "a", "b", "c"}));
+}
+
 TEST_F(ExtractionEngineTest, DirectoryModesOnlyChangeFoldersThatTheRunCreated) {
     fs::create_directory(At("existing"));
     fs::permissions(At("existing"), fs::perms(0751));

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "FileSystem.h"
 
@@ -37,6 +38,8 @@ public:
     // Files whose content was given as mapped memory instead of written.
     [[nodiscard]] int Mappings() const { return m_nMappings; }
     [[nodiscard]] int RemovalAttempts() const { return m_nRemovalAttempts; }
+    // The folders whose modes were set, in the order of the calls.
+    [[nodiscard]] const std::vector<std::string>& ModesSet() const { return m_modesSet; }
 
     bool CreateDirectory(const std::string& path) override { return m_real.CreateDirectory(path); }
     bool PathExists(const std::string& path) const override { return m_real.PathExists(path); }
@@ -122,6 +125,7 @@ private:
             return m_pTarget->CreateSymbolicLink(target, relative);
         }
         bool SetDirectoryMode(const std::string& relative, std::uint32_t mode) override {
+            m_owner.m_modesSet.push_back(relative);
             return m_pTarget->SetDirectoryMode(relative, mode);
         }
 
@@ -139,6 +143,7 @@ private:
     std::string m_strUnremovable;
     int m_nRefusals = 0;
     int m_nRemovalAttempts = 0;
+    std::vector<std::string> m_modesSet;
     std::string m_strPlanted;
     int m_nPlantAtCreation = 0;
     int m_nCreations = 0;
