@@ -91,7 +91,7 @@ void CProjectReader::Parse() {
     if (m_bParsed) {
         return;
     }
-    m_mapValues.clear();
+    m_values.clear();
     try {
         // The text with a NUL after it, where the line reader stops.
         const std::span<const std::uint8_t> bytes = m_file.GetBytes();
@@ -107,18 +107,22 @@ void CProjectReader::Parse() {
                 continue;
             }
             // The key starts with a letter, so trimming both ends only trims its end.
-            m_mapValues[TrimmedPart(line, 0, equals)] = TrimmedPart(line, equals + 1, line.size());
+            m_values.emplace_back(TrimmedPart(line, 0, equals), TrimmedPart(line, equals + 1, line.size()));
         }
     } catch (const std::exception&) {
-        m_mapValues.clear();
+        m_values.clear();
     }
     m_bParsed = true;
 }
 
 const std::string* CProjectReader::Find(const char* key) {
     Parse();
-    const auto it = m_mapValues.find(key);
-    return it == m_mapValues.end() ? nullptr : &it->second;
+    for (auto it = m_values.rbegin(); it != m_values.rend(); ++it) {
+        if (it->first == key) {
+            return &it->second;
+        }
+    }
+    return nullptr;
 }
 
 bool CProjectReader::GetString(const char* key, std::string& target) {

@@ -1,15 +1,16 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "MemoryFile.h"
 
-// Reads the key = value text of an archive project into a map. Keys are
-// compared byte for byte (case-sensitive). The file is borrowed; the text is
-// parsed once, on the first getter call, and never again, also when parsing
-// failed (the map then stays empty).
+// Reads the key = value text of an archive project. Keys are compared byte
+// for byte (case-sensitive); of a key given twice, the last value counts.
+// The file is borrowed; the text is parsed once, on the first getter call,
+// and never again, also when parsing failed (nothing is found then).
 class CProjectReader {
 public:
     explicit CProjectReader(CMemoryFile& file) : m_file(file) {}
@@ -31,7 +32,9 @@ private:
     const std::string* Find(const char* key);
 
     CMemoryFile& m_file;
-    std::map<std::string, std::string> m_mapValues;
+    // In the order of the text. A project is read for a fixed set of keys,
+    // so a search from the end costs no more than building an index would.
+    std::vector<std::pair<std::string, std::string>> m_values;
     bool m_bParsed = false;
 };
 
