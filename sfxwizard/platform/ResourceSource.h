@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "ResourceContainer.h"
 #include "ScopedOverride.h"
 
 // Where the program's embedded blocks ("PROJECT", "LICENSE", "PWDTEST",
@@ -29,19 +28,6 @@ IResourceSource& GetResourceSource();
 IResourceSource* SetResourceSource(IResourceSource* replacement);
 
 using CScopedResourceSource = CScopedOverride<IResourceSource, &SetResourceSource>;
-
-// The blocks of a container held in a byte span that outlives the source.
-class CContainerResourceSource : public IResourceSource {
-public:
-    explicit CContainerResourceSource(std::span<const std::uint8_t> image) : m_container(image) {}
-
-    [[nodiscard]] std::span<const std::uint8_t> Find(std::string_view name) const override {
-        return m_container.Find(name);
-    }
-
-private:
-    CResourceContainer m_container;
-};
 
 // Named blocks held in memory, for tests and tools. The source owns copies.
 class CMemoryResourceSource : public IResourceSource {

@@ -3,10 +3,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "ResourceContainer.h"
 #include "ResourceSource.h"
 #include "SystemServices.h"
 
 namespace {
+// The blocks of a container held in a byte span that outlives the source.
+class CContainerResourceSource : public IResourceSource {
+public:
+    explicit CContainerResourceSource(std::span<const std::uint8_t> image) : m_container(image) {}
+
+    [[nodiscard]] std::span<const std::uint8_t> Find(std::string_view name) const override {
+        return m_container.Find(name);
+    }
+
+private:
+    CResourceContainer m_container;
+};
+
 // The program's own executable, mapped read-only once and kept mapped for
 // the life of the process, so the blocks are read in place.
 std::span<const std::uint8_t> MapOwnExecutable() {
