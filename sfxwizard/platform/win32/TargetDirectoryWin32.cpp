@@ -1,9 +1,9 @@
 #include "TargetDirectoryWin32.h"
 
 #include <optional>
-#include <set>
 #include <vector>
 
+#include "StringHashSet.h"
 #include "WideText.h"
 
 namespace {
@@ -106,7 +106,7 @@ public:
                 return false;
             }
             if (CreateDirectoryW(wide->c_str(), nullptr)) {
-                m_created.insert(key);
+                m_created.Insert(key);
             } else if (GetLastError() != ERROR_ALREADY_EXISTS) {
                 return false;
             }
@@ -126,7 +126,7 @@ public:
         for (const std::string& segment : segments) {
             key += (key.empty() ? "" : "\\") + segment;
         }
-        return m_created.count(key) != 0;
+        return m_created.Contains(key);
     }
 
     EPathKind GetPathKind(const std::string& relative) override {
@@ -248,7 +248,7 @@ private:
     }
 
     std::string m_strRoot;
-    std::set<std::string> m_created;
+    CStringHashSet m_created;
 };
 
 }  // namespace
