@@ -25,8 +25,9 @@ endfunction()
 
 # The parts of the stub whose speed no user can notice (the wizard, its
 # front-ends, the command line) are optimised for size: every archive
-# carries them. The engine, the cipher and the ZIP reader keep -O2 (on
-# Windows only the cipher: zlib does the inflating there).
+# carries them (on Windows with -Oz). The engine, the cipher and the ZIP
+# reader keep -O2 (on Windows only the table cipher: zlib does the
+# inflating there).
 #
 # On Windows the stub is also linked with link-time optimisation (see
 # sfxwizard/wizard): its objects carry the compiler's intermediate code
@@ -37,7 +38,7 @@ if(WIN32)
   add_link_options($<$<NOT:$<CONFIG:Debug>>:-fno-lto>)
 endif()
 function(sfx_optimize_for_size target)
-  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Os>)
+  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:$<IF:$<BOOL:${WIN32}>,-Oz,-Os>>)
   if(WIN32)
     target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-flto -ffat-lto-objects>)
   endif()
