@@ -6,6 +6,12 @@
 
 namespace {
 
+// Out of line, so that each check costs a call rather than building the
+// text and the exception where it fails.
+[[noreturn]] void ThrowFileError(const char* pszWhat, const std::string& relative) {
+    throw CExtractionError(pszWhat + relative);
+}
+
 // The entry's data into the file: piece by piece through Write, or, for a
 // large entry that the reader decodes whole, straight into the file's own
 // memory when the file can be mapped.
@@ -16,7 +22,7 @@ public:
 
     void Write(std::span<const std::uint8_t> chunk) override {
         if (!m_file.Write(chunk)) {
-            throw CExtractionError("cannot write the file " + m_relative);
+            ThrowFileError("cannot write the file ", m_relative);
         }
         m_progress(chunk.size());
     }
@@ -47,7 +53,7 @@ void WriteFileEntry(CDecodeAhead& decoder, std::uint64_t index, const CZipEntryI
                     ITargetDirectory& target, const std::string& relative, std::unique_ptr<IWritableFile> file,
                     const WriteProgress& progress) {
     if (!file) {
-        throw CExtractionError("cannot create the file " + relative);
+        ThrowFileError("cannot create the file ", relative);
     }
     try {
         CFileSink sink(*file, relative, progress);
@@ -57,7 +63,7 @@ void WriteFileEntry(CDecodeAhead& decoder, std::uint64_t index, const CZipEntryI
         sink.Finish();
         static_cast<void>(file->SetAttributes(info.m_nMode, info.m_nLastWriteTime));
         if (!file->Close()) {
-            throw CExtractionError("cannot finish writing the file " + relative);
+            ThrowFileError("cannot finish writing the file ", relative);
         }
     } catch (...) {
         file.reset();
@@ -68,12 +74,12 @@ void WriteFileEntry(CDecodeAhead& decoder, std::uint64_t index, const CZipEntryI
 
 void ReplaceTextFile(ITargetDirectory& target, const std::string& relative, const std::string& text) {
     if (!target.ReplaceFile(relative, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()))) {
-        throw CExtractionError("cannot write the file " + relative);
+        ThrowFileError("cannot write the file ", relative);
     }
 }
 
 void CreateLinkEntry(ITargetDirectory& target, const std::string& linkTarget, const std::string& relative) {
     if (!target.CreateSymbolicLink(linkTarget, relative)) {
-        throw CExtractionError("cannot create the symbolic link " + relative);
+        ThrowFileError("cannot create the symbolic link ", relative);
     }
 }

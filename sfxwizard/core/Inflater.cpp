@@ -15,7 +15,7 @@ struct CWholeInflater::CDecoder {
 CWholeInflater::CWholeInflater() : m_pDecoder(new CDecoder{libdeflate_alloc_decompressor()}) {
     if (m_pDecoder->m_pState == nullptr) {
         delete m_pDecoder;
-        throw CZipException(CZipException::BadData, "cannot start inflating an entry");
+        ThrowZipException(CZipException::BadData, "cannot start inflating an entry");
     }
 }
 
@@ -30,12 +30,12 @@ void CWholeInflater::Inflate(std::span<const std::uint8_t> input, std::span<std:
                                           &produced)) {
     case LIBDEFLATE_SUCCESS:
         if (produced != output.size()) {
-            throw CZipException(CZipException::BadData, "entry data shorter than its size");
+            ThrowZipException(CZipException::BadData, "entry data shorter than its size");
         }
         return;
     case LIBDEFLATE_INSUFFICIENT_SPACE:
-        throw CZipException(CZipException::BadData, "entry data longer than its size");
+        ThrowZipException(CZipException::BadData, "entry data longer than its size");
     default:
-        throw CZipException(CZipException::BadData, "inflate error in entry data");
+        ThrowZipException(CZipException::BadData, "inflate error in entry data");
     }
 }

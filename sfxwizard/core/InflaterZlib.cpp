@@ -28,12 +28,12 @@ void CWholeInflater::Inflate(std::span<const std::uint8_t> input, std::span<std:
         [&input] { return std::exchange(input, {}); },
         [&output, &produced](std::span<const std::uint8_t> piece) {
             if (piece.size() > output.size() - produced) {
-                throw CZipException(CZipException::BadData, "entry data longer than its size");
+                ThrowZipException(CZipException::BadData, "entry data longer than its size");
             }
             std::memcpy(output.data() + produced, piece.data(), piece.size());
             produced += piece.size();
         });
     if (produced != output.size()) {
-        throw CZipException(CZipException::BadData, "entry data shorter than its size");
+        ThrowZipException(CZipException::BadData, "entry data shorter than its size");
     }
 }

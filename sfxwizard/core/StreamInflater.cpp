@@ -64,7 +64,7 @@ struct CStreamInflater::CDecoder {
 CStreamInflater::CStreamInflater() : m_pDecoder(new CDecoder) {
     if (inflateBackInit(&m_pDecoder->m_stream, MAX_WBITS, m_pDecoder->m_window.get()) != Z_OK) {
         delete m_pDecoder;
-        throw CZipException(CZipException::BadData, "cannot start inflating an entry");
+        ThrowZipException(CZipException::BadData, "cannot start inflating an entry");
     }
 }
 
@@ -87,7 +87,7 @@ void CStreamInflater::Inflate(const Reader& read, const Writer& write) {
         return;
     }
     if (result == Z_BUF_ERROR && callbacks.m_bInputEnded) {
-        throw CZipException(CZipException::BadData, "deflated data ends early");
+        ThrowZipException(CZipException::BadData, "deflated data ends early");
     }
-    throw CZipException(CZipException::BadData, "inflate error in entry data");
+    ThrowZipException(CZipException::BadData, "inflate error in entry data");
 }

@@ -27,3 +27,8 @@ public:
 private:
     Reason m_nReason;
 };
+
+// Throws CZipException(reason, pszText). Out of line, so that each of the
+// many checks of the reader and the inflaters costs a call rather than the
+// construction of a string and an exception at every site.
+[[noreturn]] void ThrowZipException(CZipException::Reason reason, const char* pszText);

@@ -156,7 +156,7 @@ void CZipReader::Close() {
 std::span<const std::uint8_t> CZipReader::Bytes(std::uint64_t offset, std::uint64_t count) const {
     // Entries point only into the directory; anything else is a fault of ours.
     if (offset < m_nDirectoryStart || !InBounds(m_directory.size(), offset - m_nDirectoryStart, count)) {
-        throw CZipException(CZipException::BadArchive, "record outside the central directory");
+        ThrowZipException(CZipException::BadArchive, "record outside the central directory");
     }
     return m_directory.subspan(static_cast<std::size_t>(offset - m_nDirectoryStart), static_cast<std::size_t>(count));
 }
@@ -164,7 +164,7 @@ std::span<const std::uint8_t> CZipReader::Bytes(std::uint64_t offset, std::uint6
 std::span<const std::uint8_t> CZipReader::ReadPayload(std::uint64_t offset, std::uint64_t count,
                                                       std::vector<std::uint8_t>& buffer) const {
     if (!InBounds(m_payload.size(), offset, count)) {
-        throw CZipException(CZipException::BadArchive, "record past the end of the archive");
+        ThrowZipException(CZipException::BadArchive, "record past the end of the archive");
     }
     return m_payload.Read(static_cast<std::size_t>(offset), static_cast<std::size_t>(count), buffer);
 }
@@ -177,7 +177,7 @@ std::uint32_t CZipReader::ReadSignature(std::uint64_t offset) const {
 CZipReader::CEndRecord CZipReader::ReadEndRecord() const {
     const std::size_t size = m_payload.size();
     if (size < kEndRecordSize) {
-        throw CZipException(CZipException::NoEndRecord, "archive too short for an end record");
+        ThrowZipException(CZipException::NoEndRecord, "archive too short for an end record");
     }
     const std::size_t lowest = size > kEndRecordSearchSize ? size - kEndRecordSearchSize : 0;
     // Offsets in `tail` count from `lowest`.
@@ -193,7 +193,7 @@ CZipReader::CEndRecord CZipReader::ReadEndRecord() const {
         }
     }
     if (!found) {
-        throw CZipException(CZipException::NoEndRecord, "no end-of-central-directory record");
+        ThrowZipException(CZipException::NoEndRecord, "no end-of-central-directory record");
     }
     const auto record = tail.subspan(*found, kEndRecordSize);
     const std::size_t pos = lowest + *found;
@@ -210,7 +210,7 @@ CZipReader::CEndRecord CZipReader::ReadEndRecord() const {
         Read32(ReadPayload(pos - kZip64LocatorSize, 4, locatorBuffer), 0) == kZip64LocatorSignature) {
         ReadZip64EndRecord(pos - kZip64LocatorSize, end);
     } else if (!singleVolume) {
-        throw CZipException(CZipException::MultiVolume, "multi-volume archives are not supported");
+        ThrowZipException(CZipException::MultiVolume, "multi-volume archives are not supported");
     }
     return end;
 }
@@ -221,7 +221,7 @@ void CZipReader::ReadZip64EndRecord(std::size_t locatorOffset, CEndRecord& end) 
     std::uint64_t recordOffset = Read64(locator, 8);
     const std::uint32_t diskCount = Read32(locator, 16);
     if (recordDisk != 0 || diskCount > 1) {
-        throw CZipException(CZipException::MultiVolume, "multi-volume archives are not supported");
+        ThrowZipException(CZipException::MultiVolume, "multi-volume archives are not supported");
     }
     // An archive appended to other data counts its offsets from its own
     // start; its ZIP64 end record then lies right before the locator.
@@ -231,11 +231,11 @@ void CZipReader::ReadZip64EndRecord(std::size_t locatorOffset, CEndRecord& end) 
         recordOffset = adjacent;
     }
     if (recordOffset > locatorOffset || locatorOffset - recordOffset < kZip64EndRecordSize) {
-        throw CZipException(CZipException::BadArchive, "bad ZIP64 end-of-central-directory record");
+        ThrowZipException(CZipException::BadArchive, "bad ZIP64 end-of-central-directory record");
     }
     const auto record = ReadPayload(recordOffset, kZip64EndRecordSize, m_scratch.m_recordBuffer);
     if (Read32(record, 0) != kZip64EndRecordSignature) {
-        throw CZipException(CZipException::BadArchive, "bad ZIP64 end-of-central-directory record");
+        ThrowZipException(CZipException::BadArchive, "bad ZIP64 end-of-central-directory record");
     }
     const std::uint64_t entriesOnDisk = Read64(record, 24);
     end.m_nEntryCount = Read64(record, 32);
@@ -243,7 +243,7 @@ void CZipReader::ReadZip64EndRecord(std::size_t locatorOffset, CEndRecord& end) 
     end.m_nDirectoryOffset = Read64(record, 48);
     end.m_nDirectoryLimit = static_cast<std::size_t>(recordOffset);
     if (Read32(record, 16) != 0 || Read32(record, 20) != 0 || entriesOnDisk != end.m_nEntryCount) {
-        throw CZipException(CZipException::MultiVolume, "multi-volume archives are not supported");
+        ThrowZipException(CZipException::MultiVolume, "multi-volume archives are not supported");
     }
 }
 
@@ -270,11 +270,11 @@ void CZipReader::FindPrefix(CEndRecord& end) {
 void CZipReader::ReadCentralDirectory(CEndRecord end) {
     FindPrefix(end);
     if (!InBounds(end.m_nDirectoryLimit, end.m_nDirectoryOffset, end.m_nDirectorySize)) {
-        throw CZipException(CZipException::BadArchive, "central directory outside the archive");
+        ThrowZipException(CZipException::BadArchive, "central directory outside the archive");
     }
     // Bounds the allocation below by the bytes actually present.
     if (end.m_nEntryCount > end.m_nDirectorySize / kCentralHeaderSize) {
-        throw CZipException(CZipException::BadArchive, "entry count larger than the central directory");
+        ThrowZipException(CZipException::BadArchive, "entry count larger than the central directory");
     }
     // Names and extra fields are read from the directory for as long as the
     // reader is open: a decrypted payload keeps this one part decrypted.
@@ -287,7 +287,7 @@ void CZipReader::ReadCentralDirectory(CEndRecord end) {
     std::size_t pos = 0;
     for (std::uint64_t i = 0; i < end.m_nEntryCount; ++i) {
         if (directory.size() - pos < kCentralHeaderSize || Read32(directory, pos) != kCentralHeaderSignature) {
-            throw CZipException(CZipException::BadArchive, "bad central-directory record");
+            ThrowZipException(CZipException::BadArchive, "bad central-directory record");
         }
         CEntry entry;
         entry.m_nMadeBy = Read16(directory, pos + 4);
@@ -307,7 +307,7 @@ void CZipReader::ReadCentralDirectory(CEndRecord end) {
         const std::size_t recordSize =
             kCentralHeaderSize + std::size_t{entry.m_nNameLength} + entry.m_nExtraLength + commentLength;
         if (directory.size() - pos < recordSize) {
-            throw CZipException(CZipException::BadArchive, "central-directory record past the directory's end");
+            ThrowZipException(CZipException::BadArchive, "central-directory record past the directory's end");
         }
         entry.m_nNameOffset = directoryStart + pos + kCentralHeaderSize;
         entry.m_nExtraOffset = entry.m_nNameOffset + entry.m_nNameLength;
@@ -320,7 +320,7 @@ void CZipReader::ReadCentralDirectory(CEndRecord end) {
             if ((entry.m_nUncompressedSize == kMax32 && !reader.Replace(entry.m_nUncompressedSize)) ||
                 (entry.m_nCompressedSize == kMax32 && !reader.Replace(entry.m_nCompressedSize)) ||
                 (entry.m_nLocalHeaderOffset == kMax32 && !reader.Replace(entry.m_nLocalHeaderOffset))) {
-                throw CZipException(CZipException::BadArchive, "missing ZIP64 extended information");
+                ThrowZipException(CZipException::BadArchive, "missing ZIP64 extended information");
             }
         }
         // A sum that would wrap stays out of bounds, for LocateData to refuse.
@@ -433,7 +433,7 @@ bool CZipReader::IsDirectoryEntry(const CEntry& entry, const std::string& name) 
 std::uint64_t CZipReader::LocateData(const CEntry& entry, CDecodeScratch& scratch) const {
     const std::uint64_t offset = entry.m_nLocalHeaderOffset;
     if (!InBounds(m_payload.size(), offset, kLocalHeaderSize)) {
-        throw CZipException(CZipException::BadLocalHeader, "local header outside the archive");
+        ThrowZipException(CZipException::BadLocalHeader, "local header outside the archive");
     }
     std::uint8_t header[kLocalHeaderSize];
     const auto stored = ReadPayload(offset, kLocalHeaderSize, scratch.m_recordBuffer);
@@ -442,11 +442,11 @@ std::uint64_t CZipReader::LocateData(const CEntry& entry, CDecodeScratch& scratc
     const std::uint16_t extraLength = Read16(header, 28);
     if (Read32(header, 0) != kLocalHeaderSignature || Read16(header, 8) != entry.m_nMethod ||
         nameLength != entry.m_nNameLength) {
-        throw CZipException(CZipException::BadLocalHeader, "local header disagrees with the central directory");
+        ThrowZipException(CZipException::BadLocalHeader, "local header disagrees with the central directory");
     }
     const std::uint64_t dataStart = offset + kLocalHeaderSize + nameLength + extraLength;
     if (!InBounds(m_payload.size(), offset + kLocalHeaderSize + nameLength, extraLength)) {
-        throw CZipException(CZipException::BadLocalHeader, "local header past the end of the archive");
+        ThrowZipException(CZipException::BadLocalHeader, "local header past the end of the archive");
     }
 
     if ((entry.m_nFlags & kFlagDataDescriptor) == 0) {
@@ -459,13 +459,12 @@ std::uint64_t CZipReader::LocateData(const CEntry& entry, CDecodeScratch& scratc
             CZip64FieldReader reader(field.value_or(std::span<const std::uint8_t>{}));
             if ((uncompressedSize == kMax32 && !reader.Replace(uncompressedSize)) ||
                 (compressedSize == kMax32 && !reader.Replace(compressedSize))) {
-                throw CZipException(CZipException::BadLocalHeader, "local header lacks its ZIP64 sizes");
+                ThrowZipException(CZipException::BadLocalHeader, "local header lacks its ZIP64 sizes");
             }
         }
         if (Read32(header, 14) != entry.m_nCrc || compressedSize != entry.m_nCompressedSize ||
             uncompressedSize != entry.m_nUncompressedSize) {
-            throw CZipException(CZipException::BadLocalHeader,
-                                "local header's CRC or sizes disagree with the central directory");
+            ThrowZipException(CZipException::BadLocalHeader, "local header's CRC or sizes disagree with the central directory");
         }
     }
     return dataStart;
@@ -497,7 +496,7 @@ void CZipReader::CheckDataDescriptor(const CEntry& entry, std::uint64_t dataEnd,
             }
         }
     }
-    throw CZipException(CZipException::BadDataDescriptor, "data descriptor disagrees with the central directory");
+    ThrowZipException(CZipException::BadDataDescriptor, "data descriptor disagrees with the central directory");
 }
 
 bool CZipReader::Extract(std::uint64_t index, const DataSink& sink) const {
@@ -559,7 +558,7 @@ void CZipReader::InflateStreaming(std::uint64_t dataStart, std::uint64_t dataSiz
 
 std::uint64_t CZipReader::CheckedDataStart(const CEntry& entry, CDecodeScratch& scratch) const {
     if ((entry.m_nFlags & (kFlagEncrypted | kFlagStrongEncryption)) != 0) {
-        throw CZipException(CZipException::Encrypted, "encrypted entries are not supported");
+        ThrowZipException(CZipException::Encrypted, "encrypted entries are not supported");
     }
     if (entry.m_nMethod != kMethodStored && entry.m_nMethod != kMethodDeflated) {
         throw CZipException(CZipException::UnsupportedMethod,
@@ -567,7 +566,7 @@ std::uint64_t CZipReader::CheckedDataStart(const CEntry& entry, CDecodeScratch& 
     }
     const std::uint64_t dataStart = LocateData(entry, scratch);
     if (!InBounds(m_payload.size(), dataStart, entry.m_nCompressedSize)) {
-        throw CZipException(CZipException::BadData, "entry data past the end of the archive");
+        ThrowZipException(CZipException::BadData, "entry data past the end of the archive");
     }
     if ((entry.m_nFlags & kFlagDataDescriptor) != 0) {
         CheckDataDescriptor(entry, dataStart + entry.m_nCompressedSize, scratch);
@@ -594,7 +593,7 @@ std::uint32_t CZipReader::DecodeWhole(std::uint64_t index, CDecodeScratch& scrat
                                      std::span<std::uint8_t> output) const {
     const std::optional<std::size_t> size = GetWholeEntrySize(index);
     if (!size || output.size() != *size) {
-        throw CZipException(CZipException::BadArchive, "no entry of this size to decode whole");
+        ThrowZipException(CZipException::BadArchive, "no entry of this size to decode whole");
     }
     const CEntry& entry = m_entries[static_cast<std::size_t>(index)];
     const std::uint64_t dataStart = CheckedDataStart(entry, scratch);
@@ -609,7 +608,7 @@ bool CZipReader::DeliverWhole(std::uint64_t index, std::span<const std::uint8_t>
     }
     sink.Write(data);
     if (crc != m_entries[static_cast<std::size_t>(index)].m_nCrc) {
-        throw CZipException(CZipException::BadCrc, "CRC-32 mismatch");
+        ThrowZipException(CZipException::BadCrc, "CRC-32 mismatch");
     }
     return true;
 }
@@ -635,7 +634,7 @@ bool CZipReader::Extract(std::uint64_t index, IEntrySink& sink) const {
     std::uint64_t produced = 0;
     const auto deliver = [&](std::span<const std::uint8_t> chunk) {
         if (chunk.size() > size - produced) {
-            throw CZipException(CZipException::BadData, "entry data longer than its size");
+            ThrowZipException(CZipException::BadData, "entry data longer than its size");
         }
         produced += chunk.size();
         crc = Crc32(crc, chunk);
@@ -644,7 +643,7 @@ bool CZipReader::Extract(std::uint64_t index, IEntrySink& sink) const {
 
     if (entry.m_nMethod == kMethodStored) {
         if (dataSize != size) {
-            throw CZipException(CZipException::BadData, "stored entry with differing sizes");
+            ThrowZipException(CZipException::BadData, "stored entry with differing sizes");
         }
         for (std::uint64_t pos = 0; pos < dataSize; pos += kBufferSize) {
             deliver(ReadPayload(dataStart + pos, std::min<std::uint64_t>(kBufferSize, dataSize - pos),
@@ -661,10 +660,10 @@ bool CZipReader::Extract(std::uint64_t index, IEntrySink& sink) const {
         InflateStreaming(dataStart, dataSize, deliver);
     }
     if (produced != size) {
-        throw CZipException(CZipException::BadData, "entry data shorter than its size");
+        ThrowZipException(CZipException::BadData, "entry data shorter than its size");
     }
     if (crc != entry.m_nCrc) {
-        throw CZipException(CZipException::BadCrc, "CRC-32 mismatch");
+        ThrowZipException(CZipException::BadCrc, "CRC-32 mismatch");
     }
     return true;
 }
@@ -672,10 +671,10 @@ bool CZipReader::Extract(std::uint64_t index, IEntrySink& sink) const {
 std::string CZipReader::ReadSymlinkTarget(std::uint64_t index) const {
     CZipEntryInfo info;
     if (!GetEntryInfo(index, info)) {
-        throw CZipException(CZipException::BadArchive, "no such entry");
+        ThrowZipException(CZipException::BadArchive, "no such entry");
     }
     if (info.m_nUncompressedSize > kMaxSymlinkTarget) {
-        throw CZipException(CZipException::BadData, "symbolic link target too long");
+        ThrowZipException(CZipException::BadData, "symbolic link target too long");
     }
     std::string target;
     Extract(index, [&](std::span<const std::uint8_t> chunk) { target.append(chunk.begin(), chunk.end()); });

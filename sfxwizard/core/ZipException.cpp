@@ -1,0 +1,5 @@
+#include "ZipException.h"
+
+void ThrowZipException(CZipException::Reason reason, const char* pszText) {
+    throw CZipException(reason, pszText);
+}
