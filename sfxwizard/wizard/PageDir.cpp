@@ -51,8 +51,12 @@ std::string ThreeDecimals(std::uint64_t nValue, unsigned nShift) {
             ++nThousandths;
         }
     }
-    const std::string fraction = std::to_string(nThousandths % 1000);
-    return std::to_string(nThousandths / 1000) + "." + std::string(3 - fraction.size(), '0') + fraction;
+    std::string text = std::to_string(nThousandths);
+    if (text.size() < 4) {
+        text.insert(0, 4 - text.size(), '0');
+    }
+    text.insert(text.size() - 3, 1, '.');
+    return text;
 }
 
 } // namespace
@@ -123,8 +127,14 @@ std::string CPageDir::FormatSize(std::int64_t nBytes) {
             cUnit = 'G';
         }
     }
-    return (nKilobytes < 0 ? "-" : "") + ThreeDecimals(nMagnitude, nShift) + " " + cUnit + "B  (" +
-           GroupDigits(static_cast<std::uint64_t>(nBytes)) + " bytes)";
+    std::string text = nKilobytes < 0 ? "-" : "";
+    text += ThreeDecimals(nMagnitude, nShift);
+    text += ' ';
+    text += cUnit;
+    text += "B  (";
+    text += GroupDigits(static_cast<std::uint64_t>(nBytes));
+    text += " bytes)";
+    return text;
 }
 
 bool CPageDir::OnInitDialog() {
