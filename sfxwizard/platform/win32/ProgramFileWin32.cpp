@@ -13,7 +13,7 @@ std::string GetProgramFileName() {
             return {};
         }
         if (length < buffer.size()) {
-            const std::wstring path(buffer.data(), length);
+            const std::wstring_view path(buffer.data(), length);
             return NarrowToUtf8(path.substr(path.find_last_of(L"\\/") + 1));
         }
         if (buffer.size() >= 32768) {

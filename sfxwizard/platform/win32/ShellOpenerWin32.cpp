@@ -50,7 +50,9 @@ public:
                 return false;
             }
             // A Windows path cannot hold a quote, so quoting makes it one argument.
-            const std::wstring argument = L"\"" + *wide + L"\"";
+            std::wstring argument(1, L'"');
+            argument += *wide;
+            argument += L'"';
             result = execute(nullptr, L"open", explorer->c_str(), argument.c_str(), nullptr, SW_SHOWNORMAL);
         } else {
             result = execute(nullptr, L"open", wide->c_str(), nullptr, nullptr, SW_SHOWNORMAL);
