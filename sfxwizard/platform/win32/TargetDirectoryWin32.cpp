@@ -156,7 +156,9 @@ public:
         }
         // The process number in ASCII digits (std::to_wstring would bring in a wide printf).
         const std::string processId = std::to_string(GetCurrentProcessId());
-        const std::wstring temporary = *path + L".sfx-" + std::wstring(processId.begin(), processId.end()) + L".tmp";
+        std::wstring temporary = *path + L".sfx-";
+        temporary.append(processId.begin(), processId.end());
+        temporary += L".tmp";
         std::unique_ptr<CWin32WritableFile> file = CreateNewFile(temporary);
         if (!file) {
             return false;

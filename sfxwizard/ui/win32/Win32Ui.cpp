@@ -5,17 +5,7 @@
 #include "win32/WideText.h"
 
 std::wstring ToWide(std::string_view text) {
-    if (text.empty()) {
-        return {};
-    }
-    const int nSource = static_cast<int>(text.size());
-    const int nLength = MultiByteToWideChar(CP_UTF8, 0, text.data(), nSource, nullptr, 0);
-    if (nLength <= 0) {
-        return {};
-    }
-    std::wstring wide(static_cast<std::size_t>(nLength), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), nSource, wide.data(), nLength);
-    return wide;
+    return WidenUtf8Leniently(text);
 }
 
 std::string GetWindowTextUtf8(HWND hwnd) {
