@@ -279,10 +279,14 @@ int CCommandLineRun::List() {
         if (!reader.GetEntryInfo(i, info)) {
             continue;
         }
-        std::fputs((PadLeft(std::to_string(info.m_nUncompressedSize), 12) + "  " + DateText(info.m_nLastWriteTime) + "  " +
-                    ModeText(info) + "  " + EscapeForTerminal(info.m_strName) + "\n")
-                       .c_str(),
-                   pOut);
+        // Column by column, straight into the stream's buffer.
+        for (const std::string& column : {PadLeft(std::to_string(info.m_nUncompressedSize), 12),
+                                          DateText(info.m_nLastWriteTime), ModeText(info)}) {
+            std::fputs(column.c_str(), pOut);
+            std::fputs("  ", pOut);
+        }
+        std::fputs(EscapeForTerminal(info.m_strName).c_str(), pOut);
+        std::fputc('\n', pOut);
         nTotal += info.m_nUncompressedSize;
         ++nCount;
     }
