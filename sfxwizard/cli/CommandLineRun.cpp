@@ -53,7 +53,10 @@ std::string OneLine(std::string_view text) {
 // entry names and texts from the archive, whose control characters must not
 // reach the terminal: they are shown escaped.
 void Say(const CCommandLineContext& context, std::string_view text) {
-    std::fputs((context.m_strProgram + ": " + EscapeForTerminal(OneLine(text)) + "\n").c_str(), context.m_pErr);
+    std::fputs(context.m_strProgram.c_str(), context.m_pErr);
+    std::fputs(": ", context.m_pErr);
+    std::fputs(EscapeForTerminal(OneLine(text)).c_str(), context.m_pErr);
+    std::fputc('\n', context.m_pErr);
 }
 
 class CCommandLineRun {
@@ -65,6 +68,16 @@ public:
 
 private:
     void Message(const std::string& strText) const { Say(m_context, strText); }
+    // A message of the string table, and the directory it is about.
+    void MessageAbout(int nMessage, const std::string& strTarget) const {
+        std::string strText(GetResourceString(nMessage));
+        if (!strTarget.empty()) {
+            strText += " (";
+            strText += strTarget;
+            strText += ')';
+        }
+        Message(strText);
+    }
     [[nodiscard]] bool CanAsk() const { return m_context.m_bCanAsk && !m_options.m_bUnattended; }
 
     int EnterPassword();
@@ -357,7 +370,7 @@ int CCommandLineRun::ChooseTarget(std::string& strTarget) {
         strTarget = strArchiveTarget;
     }
     if (const int nError = CPageDir::TargetDirTextError(strTarget); nError != 0) {
-        Message(std::string(GetResourceString(nError)) + (strTarget.empty() ? "" : " (" + strTarget + ")"));
+        MessageAbout(nError, strTarget);
         return ExitUsage;
     }
     if (!CPageDir::HasEnoughSpace(CPageDir::FreeSpaceFor(strTarget))) {
@@ -372,7 +385,7 @@ int CCommandLineRun::ChooseTarget(std::string& strTarget) {
     const IFileSystem& fileSystem = GetFileSystem();
     if (fileSystem.PathExists(strTarget)) {
         if (!fileSystem.IsDirectory(strTarget)) {
-            Message(std::string(GetResourceString(IDS_ERR_DIR_IS_FILE)) + " (" + strTarget + ")");
+            MessageAbout(IDS_ERR_DIR_IS_FILE, strTarget);
             return ExitFailed;
         }
         return ExitDone;
@@ -380,7 +393,7 @@ int CCommandLineRun::ChooseTarget(std::string& strTarget) {
     // Naming the directory on the command line is the answer to the
     // wizard's question whether to create it.
     if (!CreateDirectoryPath(strTarget + kPathSeparator)) {
-        Message(std::string(GetResourceString(IDS_ERR_DIR_CREATE)) + " (" + strTarget + ")");
+        MessageAbout(IDS_ERR_DIR_CREATE, strTarget);
         return ExitFailed;
     }
     return ExitDone;
