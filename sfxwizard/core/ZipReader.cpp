@@ -464,7 +464,8 @@ std::uint64_t CZipReader::LocateData(const CEntry& entry, CDecodeScratch& scratc
         }
         if (Read32(header, 14) != entry.m_nCrc || compressedSize != entry.m_nCompressedSize ||
             uncompressedSize != entry.m_nUncompressedSize) {
-            ThrowZipException(CZipException::BadLocalHeader, "local header's CRC or sizes disagree with the central directory");
+            ThrowZipException(CZipException::BadLocalHeader,
+                              "local header's CRC or sizes disagree with the central directory");
         }
     }
     return dataStart;
