@@ -1,6 +1,8 @@
 #include "wizard/StubMain.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 
 #include "FileResource.h"
 #include "MemoryFile.h"
@@ -34,6 +36,27 @@ int RunWizard(const CStubRunners& runners, bool bConsoleOnly) {
 }
 
 } // namespace
+
+// The C++ library's default reaction to an uncaught exception names its
+// type, which links a symbol demangler of some 45 KiB into every archive.
+// The stub catches what it throws; should anything escape, this says what()
+// of it and ends the process.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() {
+    if (const std::exception_ptr pError = std::current_exception()) {
+        try {
+            std::rethrow_exception(pError);
+        } catch (const std::exception& error) {
+            std::fputs("terminate called after an exception: ", stderr);
+            std::fputs(error.what(), stderr);
+            std::fputc('\n', stderr);
+        } catch (...) {
+            std::fputs("terminate called after an exception\n", stderr);
+        }
+    }
+    std::abort();
+}
+} // namespace __gnu_cxx
 
 int RunStub(const std::vector<std::string>& args, const CStubRunners& runners) {
     if (args.empty() || IsCommandLineRefused()) {

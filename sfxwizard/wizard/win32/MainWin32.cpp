@@ -1,7 +1,6 @@
 // The Windows stub: the wizard in native dialogs, or the command line on the
 // console that the stub was started from.
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,15 +39,6 @@ int RunCommandLineHere(const CCommandLineOptions& options, const std::string& st
 }
 
 } // namespace
-
-// The C++ library's default reaction to an uncaught exception names its
-// type, which links a symbol demangler of some 45 KiB into every archive.
-// The stub catches what it throws; this one only ends the process.
-namespace __gnu_cxx {
-void __verbose_terminate_handler() {
-    std::abort();
-}
-} // namespace __gnu_cxx
 
 int wmain(int argc, wchar_t** argv) {
     // Before anything can load a library on demand.
