@@ -1,9 +1,10 @@
 #include "wizard/GraphicalFrontEnd.h"
 
 #include <array>
+#include <memory>
 #include <vector>
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include "LoadableModule.h"
 #include "ui/GraphicalModuleEntry.h"
@@ -11,7 +12,8 @@
 namespace {
 
 // The embedded form: the module's size as 8 bytes little-endian, then the
-// module in zlib format.
+// module in zlib format. Inflated with libdeflate, which the ZIP reader
+// brings into the stub anyway; zlib's own stream decoder stays out.
 bool InflateModule(std::span<const std::uint8_t> deflated, std::vector<std::uint8_t>& module) {
     if (deflated.size() <= 8) {
         return false;
@@ -24,10 +26,16 @@ bool InflateModule(std::span<const std::uint8_t> deflated, std::vector<std::uint
     if (cbModule == 0 || cbModule > (64U << 20U)) {
         return false;
     }
+    const std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)> pDecompressor(
+        libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
+    if (!pDecompressor) {
+        return false;
+    }
     module.resize(static_cast<std::size_t>(cbModule));
-    uLongf cbInflated = static_cast<uLongf>(cbModule);
-    return uncompress(module.data(), &cbInflated, deflated.data() + 8, static_cast<uLong>(deflated.size() - 8)) == Z_OK &&
-           cbInflated == cbModule;
+    // Without a place for the produced size, anything but exactly the
+    // module's size is an error.
+    return libdeflate_zlib_decompress(pDecompressor.get(), deflated.data() + 8, deflated.size() - 8, module.data(),
+                                      module.size(), nullptr) == LIBDEFLATE_SUCCESS;
 }
 
 } // namespace
