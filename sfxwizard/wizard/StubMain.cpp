@@ -38,7 +38,7 @@ int RunWizard(const CStubRunners& runners, bool bConsoleOnly) {
 } // namespace
 
 // The C++ library's default reaction to an uncaught exception names its
-// type, which links a symbol demangler of some 45 KiB into every archive.
+// type, which links a symbol demangler of some 50 KiB into every archive.
 // The stub catches what it throws; should anything escape, this says what()
 // of it and ends the process.
 namespace __gnu_cxx {
