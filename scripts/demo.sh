@@ -5,8 +5,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+bash scripts/install-deps.sh build
+# A fresh build folder is configured without the tests, whose frameworks the
+# demo does not install; one that exists (scripts/test.sh made it) is kept.
+[[ -f build/release/CMakeCache.txt ]] ||
+  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSFX_TESTS=OFF >/dev/null
 cmake --build build/release -j "$(nproc)" --target sfxwizard sfxpack
 
 demo=build/demo

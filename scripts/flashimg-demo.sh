@@ -4,13 +4,17 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+bash scripts/install-deps.sh build
+# A fresh build folder is configured without the tests, whose frameworks the
+# demo does not install; one that exists (scripts/test.sh made it) is kept.
+[[ -f build/release/CMakeCache.txt ]] ||
+  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSFX_TESTS=OFF >/dev/null
 cmake --build build/release -j "$(nproc)" --target flashimg
 
 # flashimg writes its response files beside the listed files, so it works on
-# a copy of the site and leaves the repository clean.
-demo=build/demo
+# a copy of the site and leaves the repository clean. Its folder is its own,
+# apart from the installer demo's build/demo.
+demo=build/flashimg-demo
 rm -rf "$demo" && mkdir -p "$demo" && cp -r examples/site "$demo"/
 cd "$demo/site"
 ../../release/bin/flashimg files.lst ../site.img

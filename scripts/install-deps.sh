@@ -1,27 +1,54 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, testing and running the
-# project needs. Safe to run again: it does nothing when all are present.
+# Installs the Debian packages of the named purposes, all of them by default:
+#   build    building the programs, running the demos, installing them and
+#            making the Debian package
+#   tests    what the tests, the sanitizer and fuzz builds and the
+#            benchmarks need beyond that
+#   windows  the Windows build (the mingw-w64 cross compiler) and Wine, which
+#            runs its tests
+# Usage: install-deps.sh [build] [tests] [windows]
+# Safe to run again: it does nothing when all are present.
 set -euo pipefail
 
-packages=(
-  # toolchain
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+build=(
+  # toolchain; build-essential brings dpkg-dev, which the Debian package needs
+  build-essential cmake ninja-build pkg-config python3
   # libraries we link against
-  zlib1g-dev libssl-dev libzip-dev libdeflate-dev
+  zlib1g-dev libssl-dev libdeflate-dev
   libfltk1.3-dev libxcursor-dev libxinerama-dev libxft-dev libxfixes-dev
-  # test and benchmark frameworks
-  libgtest-dev libgmock-dev libbenchmark-dev
+)
+tests=(
+  # the fuzz build and LeakSanitizer's run-time
+  clang libclang-rt-14-dev
+  # test and benchmark frameworks, and libzip, which writes test archives
+  libgtest-dev libgmock-dev libbenchmark-dev libzip-dev
   # tools the tests drive: archivers to compare with, an HTTP client,
   # a virtual X server and input/screenshot tools for the graphical tests
-  python3 curl zip unzip p7zip-full libarchive-tools
+  curl zip unzip p7zip-full libarchive-tools
   # ZIP files written by other tools, for the corpus installation test
   python3-pip-whl python3-setuptools-whl libcommons-lang3-java libcommons-io-java
   libjsr305-java libslf4j-java libguice-java
   xvfb xauth xdotool x11-utils imagemagick
+  # a browser that loads the example site from a flash image, and man, which
+  # checks the manual pages
+  chromium man-db
+)
+windows=(
   # the Windows build: the mingw-w64 cross compiler, zlib built for it, and
   # Wine to run its tests
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine
 )
+
+(($#)) || set -- build tests windows
+packages=()
+for purpose in "$@"; do
+  case $purpose in
+    build) packages+=("${build[@]}") ;;
+    tests) packages+=("${tests[@]}") ;;
+    windows) packages+=("${windows[@]}") ;;
+    *) echo "install-deps.sh: unknown purpose '$purpose' (build, tests or windows)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

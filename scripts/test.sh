@@ -28,7 +28,7 @@ run_ctest() {
 
 echo "== plain build"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DSFX_WERROR=ON -DSFX_BENCH=ON
+      -DSFX_WERROR=ON -DSFX_BENCH=ON -DSFX_TESTS=ON
 cmake --build build/release -j "$jobs"
 run_ctest build/release
 
