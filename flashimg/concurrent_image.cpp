@@ -52,7 +52,7 @@ void CConcurrentImage::write_image_responses()
         // The same header as the response file's: the body must have its
         // recorded size in both, or the run fails.
         CHttpHeader header;
-        make_http_header(record.m_szName.data(), record.m_nBodySize, header);
+        make_http_header(record.m_pszContentType, record.m_nBodySize, header);
         if (!image.write_all(header.m_achBytes.data(), header.m_nLength))
         {
             m_failedCopy.m_outcome = ECopyOutcome::WriteFailed;
@@ -79,7 +79,7 @@ void CConcurrentImage::abandon()
     join();
 }
 
-bool CConcurrentImage::finish(const char* pszImageName, std::FILE* console)
+bool CConcurrentImage::finish(const char* pszImageName, CConsole& console)
 {
     join();
     const CFileTable& table = *m_pTable;
@@ -90,7 +90,7 @@ bool CConcurrentImage::finish(const char* pszImageName, std::FILE* console)
     for (std::size_t i = 0; i < table.m_nCount; ++i)
     {
         const CFileRecord& record = table.m_records[i];
-        std::fprintf(console, "\ncopying file: %s to output", record.m_szResponseName.data());
+        console.print("\ncopying file: %s to output", record.m_szResponseName.data());
         if (i < m_nResponsesWritten)
             continue;
         if (m_failedCopy.m_outcome == ECopyOutcome::WriteFailed)

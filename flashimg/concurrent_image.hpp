@@ -14,6 +14,7 @@
 #include "file_access.hpp"
 #include "file_copy.hpp"
 #include "file_list.hpp"
+#include "console.hpp"
 #include "file_table.hpp"
 
 #include <array>
@@ -42,7 +43,7 @@ public:
     // after printing the reason in write_image()'s words, when the image does
     // not hold every response whole: a write to it failed, or a listed file
     // did not have its recorded size (in the listed file's own words).
-    bool finish(const char* pszImageName, std::FILE* console);
+    bool finish(const char* pszImageName, CConsole& console);
 
     // Makes the thread stop after the copy under way and waits for it, for a
     // run that failed elsewhere and discards the image; prints nothing.

@@ -1,8 +1,10 @@
 #include "content_type.hpp"
 
+#include "types_file.hpp"
+
 #include <cstring>
 
-const std::array<CContentType, 9> g_contentTypes = {{
+const std::array<CContentType, 27> g_contentTypes = {{
     {"txt", "text/plain", {'t', 'e', 'x', 't'}},
     {"gif", "image/gif", {'g', 'i', 'f', 'f'}},
     {"wav", "audio/wav", {'w', 'a', 'v', 'e'}},
@@ -11,6 +13,25 @@ const std::array<CContentType, 9> g_contentTypes = {{
     {"js", "application/x-javascript", {'j', 's', 'j', 's'}},
     {"swf", "application/x-shockwave-flash", {'s', 'w', 'f', 'f'}},
     {"png", "image/png", {'p', 'n', 'g', 'g'}},
+    // The common types of a web site, as the system's mime.types names them.
+    {"htm", "text/html", {'h', 't', 'm', 'l'}},
+    {"html", "text/html", {'h', 't', 'm', 'l'}},
+    {"css", "text/css", {'c', 's', 's', 's'}},
+    {"mjs", "text/javascript", {'m', 'j', 's', 's'}},
+    {"json", "application/json", {'j', 's', 'o', 'n'}},
+    {"xml", "application/xml", {'x', 'm', 'l', 'l'}},
+    {"svg", "image/svg+xml", {'s', 'v', 'g', 'g'}},
+    {"ico", "image/vnd.microsoft.icon", {'i', 'c', 'o', 'o'}},
+    {"jpeg", "image/jpeg", {'j', 'p', 'e', 'g'}},
+    {"webp", "image/webp", {'w', 'e', 'b', 'p'}},
+    {"woff", "font/woff", {'w', 'o', 'f', 'f'}},
+    {"woff2", "font/woff2", {'w', 'o', 'f', '2'}},
+    {"pdf", "application/pdf", {'p', 'd', 'f', 'f'}},
+    {"mp4", "video/mp4", {'m', 'p', '4', '4'}},
+    {"wasm", "application/wasm", {'w', 'a', 's', 'm'}},
+    {"text", "text/plain", {'t', 'e', 'x', 't'}},
+    {"csv", "text/csv", {'c', 's', 'v', 'v'}},
+    {"md", "text/markdown", {'m', 'd', 'm', 'd'}},
     {nullptr, "text/html", {'h', 't', 'm', 'l'}},
 }};
 
@@ -21,20 +42,31 @@ char ascii_lower(char c)
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// Whole-string comparison; the table holds only lower-case ASCII, so folding
-// the name's side is enough and leaves bytes beyond ASCII alone.
-bool extension_equals(const char* pszExtension, const char* pszRow)
+// A code for an extension the table does not know: its first four
+// characters in lower case, the last one repeated where it is shorter.
+std::array<char, 4> made_type_code(const char* pszExtension)
 {
-    while (*pszExtension != '\0' && *pszRow != '\0')
+    std::array<char, 4> achCode{};
+    char cLast = 'x';
+    for (std::size_t i = 0; i < achCode.size(); ++i)
     {
-        if (ascii_lower(*pszExtension) != *pszRow)
-            return false;
-        ++pszExtension;
-        ++pszRow;
+        if (*pszExtension != '\0')
+            cLast = ascii_lower(*pszExtension++);
+        achCode[i] = cLast;
     }
-    return *pszExtension == '\0' && *pszRow == '\0';
+    return achCode;
 }
 } // namespace
+
+bool same_extension(const char* pszFirst, const char* pszSecond)
+{
+    while (*pszFirst != '\0' && ascii_lower(*pszFirst) == ascii_lower(*pszSecond))
+    {
+        ++pszFirst;
+        ++pszSecond;
+    }
+    return *pszFirst == '\0' && *pszSecond == '\0';
+}
 
 std::size_t find_extension_dot(const char* pszName, std::size_t nLength)
 {
@@ -48,19 +80,27 @@ std::size_t find_extension_dot(const char* pszName, std::size_t nLength)
     return nLength;
 }
 
-const CContentType& find_content_type(const char* pszName)
+CContentType find_content_type(const char* pszName, const CTypesFile* pTypes)
 {
     const std::size_t nLength = std::strlen(pszName);
     const std::size_t nDot = find_extension_dot(pszName, nLength);
-    if (nDot < nLength)
+    if (nDot == nLength)
+        return g_contentTypes.back();
+    const char* pszExtension = pszName + nDot + 1;
+    const CContentType* pRow = &g_contentTypes.back();
+    for (const CContentType& row : g_contentTypes)
     {
-        for (const CContentType& row : g_contentTypes)
+        if (row.m_pszExtension != nullptr && same_extension(pszExtension, row.m_pszExtension))
         {
-            if (row.m_pszExtension != nullptr && extension_equals(pszName + nDot + 1, row.m_pszExtension))
-                return row;
+            pRow = &row;
+            break;
         }
     }
-    return g_contentTypes.back();
+    const char* pszListed = pTypes != nullptr ? pTypes->find(pszExtension) : nullptr;
+    if (pszListed == nullptr)
+        return *pRow;
+    return {pRow->m_pszExtension, pszListed,
+            pRow->m_pszExtension != nullptr ? pRow->m_achTypeCode : made_type_code(pszExtension)};
 }
 
 bool make_response_file_name(const char* pszName, char* pszOut, std::size_t nSize)

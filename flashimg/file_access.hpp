@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 // Set as the error of a file that exists but is no regular file (a FIFO, a
 // device, a socket); the system has no errno of its own for that.
@@ -108,3 +109,26 @@ bool same_file(const CFileIdentity& first, const CFileIdentity& second);
 // system's error in nError.
 bool replace_file(const char* pszFrom, const char* pszTo, int& nError);
 void remove_file(const char* pszPath);
+
+// What an entry of a directory is, as read_directory() reports it.
+enum class EEntryKind
+{
+    File,      // a regular file, or a link to one
+    Directory, // a directory itself, never a link to one
+    Other,     // anything else: a link to a directory, a dangling link, a FIFO, a device, a socket
+};
+
+// Called for each entry of a directory with its name (no "." or ".."); false
+// stops the reading.
+using DirectoryVisitor = bool (*)(void* pContext, const char* pszName, EEntryKind kind);
+
+// Reads the directory pszPath, calling visit for every entry. With
+// bFollowLink false a link in place of the directory is refused (error
+// ELOOP or ENOTDIR), so that a walk stays below where it started. False with
+// the system's error in nError when the directory cannot be read, or when
+// visit stopped it (nError 0).
+bool read_directory(const char* pszPath, bool bFollowLink, DirectoryVisitor visit, void* pContext, int& nError);
+
+// Whether two streams write to one and the same file (standard error sent
+// where standard output goes, or both on one terminal).
+bool same_stream(std::FILE* first, std::FILE* second);

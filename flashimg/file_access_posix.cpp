@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
@@ -245,4 +246,65 @@ bool replace_file(const char* pszFrom, const char* pszTo, int& nError)
 void remove_file(const char* pszPath)
 {
     ::unlink(pszPath);
+}
+
+bool read_directory(const char* pszPath, bool bFollowLink, DirectoryVisitor visit, void* pContext, int& nError)
+{
+    nError = 0;
+    const int nDirectory =
+        ::open(pszPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY | (bFollowLink ? 0 : O_NOFOLLOW));
+    if (nDirectory < 0)
+    {
+        nError = errno;
+        return false;
+    }
+    DIR* pDirectory = ::fdopendir(nDirectory);
+    if (pDirectory == nullptr)
+    {
+        nError = errno;
+        ::close(nDirectory);
+        return false;
+    }
+    bool bRead = true;
+    for (;;)
+    {
+        errno = 0;
+        const struct dirent* pEntry = ::readdir(pDirectory);
+        if (pEntry == nullptr)
+        {
+            nError = errno;
+            bRead = nError == 0;
+            break;
+        }
+        const char* pszName = pEntry->d_name;
+        if (std::strcmp(pszName, ".") == 0 || std::strcmp(pszName, "..") == 0)
+            continue;
+        // The entry itself first: a link is followed only to a regular file.
+        struct stat status{};
+        EEntryKind kind = EEntryKind::Other;
+        if (::fstatat(nDirectory, pszName, &status, AT_SYMLINK_NOFOLLOW) == 0)
+        {
+            if (S_ISDIR(status.st_mode))
+                kind = EEntryKind::Directory;
+            else if (S_ISREG(status.st_mode) ||
+                     (S_ISLNK(status.st_mode) && ::fstatat(nDirectory, pszName, &status, 0) == 0 &&
+                      S_ISREG(status.st_mode)))
+                kind = EEntryKind::File;
+        }
+        if (!visit(pContext, pszName, kind))
+        {
+            bRead = false;
+            break;
+        }
+    }
+    ::closedir(pDirectory);
+    return bRead;
+}
+
+bool same_stream(std::FILE* first, std::FILE* second)
+{
+    struct stat firstStatus{};
+    struct stat secondStatus{};
+    return ::fstat(::fileno(first), &firstStatus) == 0 && ::fstat(::fileno(second), &secondStatus) == 0 &&
+           firstStatus.st_dev == secondStatus.st_dev && firstStatus.st_ino == secondStatus.st_ino;
 }

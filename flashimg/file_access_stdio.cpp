@@ -10,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <exception>
+#include <string>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -181,4 +183,54 @@ bool replace_file(const char* pszFrom, const char* pszTo, int& nError)
 void remove_file(const char* pszPath)
 {
     std::remove(pszPath);
+}
+
+bool read_directory(const char* pszPath, bool bFollowLink, DirectoryVisitor visit, void* pContext, int& nError)
+{
+    nError = 0;
+    std::error_code error;
+    if (!bFollowLink && fs::is_symlink(fs::symlink_status(pszPath, error)))
+    {
+        nError = ELOOP;
+        return false;
+    }
+    fs::directory_iterator entries(pszPath, error);
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error))
+    {
+        const fs::directory_entry& entry = *entries;
+        std::error_code statusError;
+        const fs::file_status own = entry.symlink_status(statusError);
+        EEntryKind kind = EEntryKind::Other;
+        if (fs::is_directory(own))
+            kind = EEntryKind::Directory;
+        else if (fs::is_regular_file(own) || (fs::is_symlink(own) && fs::is_regular_file(entry.status(statusError))))
+            kind = EEntryKind::File;
+        std::string strName;
+        try
+        {
+            strName = entry.path().filename().string();
+        }
+        catch (const std::exception&)
+        {
+            // A name the narrow character set cannot hold cannot be opened
+            // by it either.
+            nError = EILSEQ;
+            return false;
+        }
+        if (!visit(pContext, strName.c_str(), kind))
+            return false;
+    }
+    if (error)
+    {
+        nError = error.value();
+        return false;
+    }
+    return true;
+}
+
+// Without a way to ask the system which file a stream writes to, every
+// message goes to both streams.
+bool same_stream(std::FILE*, std::FILE*)
+{
+    return false;
 }

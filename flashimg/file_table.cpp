@@ -18,6 +18,7 @@ bool CFileTable::add(const CFileRecord& record)
     CFileRecord& added = m_records[m_nCount];
     added = record;
     added.m_szName.back() = '\0';
+    added.m_szPath.back() = '\0';
     added.m_szResponseName.back() = '\0';
 
     // The leading zero byte sits at offset 0; each name goes behind the zero

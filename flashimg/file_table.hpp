@@ -10,16 +10,22 @@
 
 inline constexpr std::size_t kMaxFiles = 64;
 inline constexpr std::size_t kMaxNameLength = 250;
-inline constexpr std::size_t kResponseNameSize = 255;
+// A site folder (--dir) goes in front of each name to open it.
+inline constexpr std::size_t kMaxSiteLength = 1024;
+inline constexpr std::size_t kMaxPathLength = kMaxSiteLength + 1 + kMaxNameLength;
+// The path with ".htp" appended and a terminating zero.
+inline constexpr std::size_t kResponseNameSize = kMaxPathLength + 5;
 inline constexpr std::size_t kFilenameHeaderSize = 16320;
 
 struct CFileRecord
 {
-    std::array<char, kMaxNameLength + 1> m_szName{};
-    std::array<char, kResponseNameSize> m_szResponseName{};
+    std::array<char, kMaxNameLength + 1> m_szName{};  // as stored in the image
+    std::array<char, kMaxPathLength + 1> m_szPath{};  // where the file is opened: the name, behind its site folder
+    std::array<char, kResponseNameSize> m_szResponseName{}; // the response file's path
     unsigned long m_nLine = 0;            // where the list names the file
     std::uint64_t m_nBodySize = 0;        // the listed file's size when it was opened
     std::uint32_t m_nLength = 0;          // header plus file bytes
+    const char* m_pszContentType = nullptr; // static text of the table or of the types file
     std::array<char, 4> m_achTypeCode{};
 };
 

@@ -1,11 +1,14 @@
 #include "flashimg_run.hpp"
 
+#include "command_line.hpp"
 #include "concurrent_image.hpp"
 #include "file_access.hpp"
 #include "file_list.hpp"
 #include "image_writer.hpp"
 #include "output_conflicts.hpp"
 #include "response_file.hpp"
+#include "site_folder.hpp"
+#include "types_file.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -15,14 +18,15 @@ namespace
 // Static, like every table of a run: nothing is allocated while it runs.
 CFileTable g_fileTable;
 CListedFiles g_listedFiles;
+CTypesFile g_typesFile;
 
-void print_usage(std::FILE* console)
+void print_usage(CConsole& console)
 {
-    std::fprintf(console, "\nCorrect format:  <input filename> <output filename>\n");
-    std::fprintf(console, "\n");
-    std::fprintf(console, "Where input filename = file containing list of filenames\n");
-    std::fprintf(console, "\n");
-    std::fprintf(console, "Where output filename = generated filename\n");
+    console.print("\nCorrect format:  <input filename> <output filename>\n");
+    console.print("\n");
+    console.print("Where input filename = file containing list of filenames\n");
+    console.print("\n");
+    console.print("Where output filename = generated filename\n");
 }
 
 void close_listed_files()
@@ -31,25 +35,36 @@ void close_listed_files()
         file.close();
 }
 
-// Everything that can be checked before a byte is written: the list, the
-// listed files, and whether any output would land on an input or on another
-// output. Only a Stopped run goes on to empty the image.
-EListOutcome check_run(const char* pszListName, const CFileIdentity& image, std::FILE* console)
+// Everything that can be checked before a byte is written: the types file,
+// the list or the site folder, the listed files, and whether any output
+// would land on an input or on another output. Only a Stopped run goes on
+// to empty the image.
+EListOutcome check_run(const CCommandLine& line, const CFileIdentity& image, CConsole& console)
 {
-    if (same_file(identify_file(pszListName), image))
-    {
-        std::fprintf(console, "\nImage file %s is the input file %s; nothing was written\n", image.m_pszPath,
-                     pszListName);
+    if (line.m_pszTypes != nullptr && !g_typesFile.read(line.m_pszTypes, console))
         return EListOutcome::Refused;
-    }
-    std::FILE* list = std::fopen(pszListName, "rb");
-    if (list == nullptr)
+    CListingRun run{image, line.m_pszTypes != nullptr ? &g_typesFile : nullptr, g_fileTable, g_listedFiles, console};
+    EListOutcome outcome = EListOutcome::Stopped;
+    if (line.m_pszSite != nullptr)
+        outcome = read_site_folder(line.m_pszSite, run);
+    else
     {
-        std::fprintf(console, "Cannot open input file: %s: %s\n", pszListName, std::strerror(errno));
-        return EListOutcome::Refused;
+        const char* pszListName = line.m_pszList;
+        if (same_file(identify_file(pszListName), image))
+        {
+            console.report("\nImage file %s is the input file %s; nothing was written\n", image.m_pszPath,
+                          pszListName);
+            return EListOutcome::Refused;
+        }
+        std::FILE* list = std::fopen(pszListName, "rb");
+        if (list == nullptr)
+        {
+            console.report("Cannot open input file: %s: %s\n", pszListName, std::strerror(errno));
+            return EListOutcome::Refused;
+        }
+        outcome = read_file_list(list, run);
+        std::fclose(list);
     }
-    EListOutcome outcome = read_file_list(list, image, g_fileTable, g_listedFiles, console);
-    std::fclose(list);
     if ((outcome == EListOutcome::AllRead || outcome == EListOutcome::SomeUnreadable) &&
         !check_output_conflicts(g_fileTable, image, console))
         outcome = EListOutcome::Refused;
@@ -59,7 +74,7 @@ EListOutcome check_run(const char* pszListName, const CFileIdentity& image, std:
 // Writes the response files and the image, both at once where the image
 // can be written on a second thread, else one after the other; false when
 // the image must not stay as it is.
-bool write_outputs(CFile& image, const char* pszImageName, std::FILE* console)
+bool write_outputs(CFile& image, const char* pszImageName, CConsole& console)
 {
     CConcurrentImage concurrentImage;
     if (concurrentImage.start(g_fileTable, g_listedFiles, image))
@@ -82,27 +97,44 @@ bool write_outputs(CFile& image, const char* pszImageName, std::FILE* console)
     }
     if (!image.close())
     {
-        std::fprintf(console, "\nCannot write output file: %s: %s\n", pszImageName, file_error_text(image.error()));
+        console.report("\nCannot write output file: %s: %s\n", pszImageName, file_error_text(image.error()));
         return false;
     }
     return true;
 }
 } // namespace
 
-int run_flashimg(int argc, const char* const argv[], std::FILE* console)
+int run_flashimg(int argc, const char* const argv[], CConsole& console)
 {
-    std::fprintf(console, "\nDynamic Flash File System Generator, Revision %s", "2.0");
-    std::fprintf(console, "\n\tWritten by Halvenor\n");
-    if (argc != 3)
+    const CCommandLine line = parse_command_line(argc, argv);
+    switch (line.m_action)
+    {
+    case CCommandLine::EAction::Help:
+        console.write(g_pszHelpText);
+        return kExitSuccess;
+    case CCommandLine::EAction::Version:
+        console.print("flashimg %s (Dynamic Flash File System Generator, Revision %s)\n", FLASHIMG_VERSION, "2.0");
+        return kExitSuccess;
+    case CCommandLine::EAction::Usage:
+    case CCommandLine::EAction::Run:
+        break;
+    }
+    console.print("\nDynamic Flash File System Generator, Revision %s", "2.0");
+    console.print("\n\tWritten by Halvenor\n");
+    if (line.m_action == CCommandLine::EAction::Usage)
     {
         print_usage(console);
+        if (line.m_pszError != nullptr)
+            console.explain("%s: %s; see flashimg --help", line.m_pszErrorArgument, line.m_pszError);
+        else
+            console.explain("expected a list file and an image file, or --dir, a folder and an image file; see "
+                            "flashimg --help");
         return kExitUsage;
     }
-    const char* pszListName = argv[1];
-    const char* pszImageName = argv[2];
+    const char* pszImageName = line.m_pszImage;
 
     const CFileIdentity imageIdentity = identify_file(pszImageName);
-    const EListOutcome listed = check_run(pszListName, imageIdentity, console);
+    const EListOutcome listed = check_run(line, imageIdentity, console);
     if (listed == EListOutcome::Refused)
     {
         close_listed_files();
@@ -116,7 +148,7 @@ int run_flashimg(int argc, const char* const argv[], std::FILE* console)
     CFile image;
     if (!image.open_output(pszImageName, EOutputStart::Kept))
     {
-        std::fprintf(console, "Cannot open output file: %s: %s\n", pszImageName, file_error_text(image.error()));
+        console.report("Cannot open output file: %s: %s\n", pszImageName, file_error_text(image.error()));
         close_listed_files();
         return kExitFailure;
     }

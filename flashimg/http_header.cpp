@@ -1,7 +1,5 @@
 #include "http_header.hpp"
 
-#include "content_type.hpp"
-
 #include <cstdio>
 #include <cstring>
 
@@ -28,13 +26,11 @@ void append(CHttpHeader& header, const char* psz)
 }
 } // namespace
 
-void make_http_header(const char* pszName, std::uint64_t nBodySize, CHttpHeader& header)
+void make_http_header(const char* pszContentType, std::uint64_t nBodySize, CHttpHeader& header)
 {
     header.m_nLength = 0;
     append(header, kFixedLines);
-    const CContentType& type = find_content_type(pszName);
-    append(header, type.m_pszContentType);
-    header.m_achTypeCode = type.m_achTypeCode;
+    append(header, pszContentType);
     append(header, "\r\nContent-length: ");
     std::array<char, 24> szSize{};
     std::snprintf(szSize.data(), szSize.size(), "%llu", static_cast<unsigned long long>(nBodySize));

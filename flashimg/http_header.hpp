@@ -11,11 +11,11 @@ struct CHttpHeader
 {
     std::array<char, kHttpHeaderBufferSize> m_achBytes{};
     std::size_t m_nLength = 0;
-    std::array<char, 4> m_achTypeCode{}; // the listed file's type code in the image
 };
 
-// Composes the header for the listed file pszName whose body has nBodySize
-// bytes: status line, fixed lines, Content-type from its extension and
-// Content-length nBodySize. The caller passes the number of bytes that the
-// response actually holds, so the header never contradicts its body.
-void make_http_header(const char* pszName, std::uint64_t nBodySize, CHttpHeader& header);
+// Composes the header of a response whose body has nBodySize bytes: status
+// line, fixed lines, Content-type pszContentType (the listed file's, see
+// find_content_type) and Content-length nBodySize. The caller passes the
+// number of bytes that the response actually holds, so the header never
+// contradicts its body.
+void make_http_header(const char* pszContentType, std::uint64_t nBodySize, CHttpHeader& header);

@@ -18,9 +18,9 @@ void put_big_endian(unsigned char* pbOut, std::uint32_t nValue)
     pbOut[3] = static_cast<unsigned char>(nValue);
 }
 
-bool report_image_write_failure(const char* pszImageName, const CFile& image, std::FILE* console)
+bool report_image_write_failure(const char* pszImageName, const CFile& image, CConsole& console)
 {
-    std::fprintf(console, "\nCannot write output file: %s: %s\n", pszImageName, file_error_text(image.error()));
+    console.report("\nCannot write output file: %s: %s\n", pszImageName, file_error_text(image.error()));
     return false;
 }
 
@@ -28,16 +28,16 @@ namespace
 {
 // Appends one response file whole; its length must still be the recorded
 // one, since the file table already states it.
-bool copy_response(const CFileRecord& record, CFile& image, const char* pszImageName, std::FILE* console)
+bool copy_response(const CFileRecord& record, CFile& image, const char* pszImageName, CConsole& console)
 {
     const char* pszResponseName = record.m_szResponseName.data();
     CFile response;
     if (!response.open_regular(pszResponseName))
     {
-        std::fprintf(console, "\nCannot reopen file: %s: %s\n", pszResponseName, file_error_text(response.error()));
+        console.report("\nCannot reopen file: %s: %s\n", pszResponseName, file_error_text(response.error()));
         return false;
     }
-    std::fprintf(console, "\ncopying file: %s to output", pszResponseName);
+    console.print("\ncopying file: %s to output", pszResponseName);
     const CCopyResult copied = copy_file_data(response, image, record.m_nLength);
     switch (copied.m_outcome)
     {
@@ -45,12 +45,12 @@ bool copy_response(const CFileRecord& record, CFile& image, const char* pszImage
         return true;
     case ECopyOutcome::Shorter:
     case ECopyOutcome::Longer:
-        std::fprintf(console, "\nFile %s changed: %s %llu bytes, %u expected\n", pszResponseName,
+        console.report("\nFile %s changed: %s %llu bytes, %u expected\n", pszResponseName,
                      copied.m_outcome == ECopyOutcome::Longer ? "more than" : "only",
                      static_cast<unsigned long long>(copied.m_nCopied), static_cast<unsigned>(record.m_nLength));
         return false;
     case ECopyOutcome::ReadFailed:
-        std::fprintf(console, "\nCannot read file: %s: %s\n", pszResponseName, file_error_text(response.error()));
+        console.report("\nCannot read file: %s: %s\n", pszResponseName, file_error_text(response.error()));
         return false;
     case ECopyOutcome::WriteFailed:
         break;
@@ -59,14 +59,14 @@ bool copy_response(const CFileRecord& record, CFile& image, const char* pszImage
 }
 } // namespace
 
-bool begin_image(const CFileTable& table, std::FILE* console)
+bool begin_image(const CFileTable& table, CConsole& console)
 {
     if (table.m_nCount == 0)
     {
-        std::fprintf(console, "\n\nNo filenames found in input file");
+        console.report("\n\nNo filenames found in input file");
         return false;
     }
-    std::fprintf(console, "\nfilename header length = 0x%x",
+    console.print("\nfilename header length = 0x%x",
                  static_cast<unsigned>(filename_header_length(table.m_nNamesLength)));
     return true;
 }
@@ -100,7 +100,7 @@ bool write_image_head(const CFileTable& table, CFile& image)
            image.write_all(abEntries.data(), nCount * kFileEntrySize);
 }
 
-bool write_image(const CFileTable& table, CFile& image, const char* pszImageName, std::FILE* console)
+bool write_image(const CFileTable& table, CFile& image, const char* pszImageName, CConsole& console)
 {
     if (!begin_image(table, console))
         return false;

@@ -9,6 +9,7 @@
 //   16+L+12n    the responses, back to back
 
 #include "file_access.hpp"
+#include "console.hpp"
 #include "file_table.hpp"
 
 #include <cstdint>
@@ -26,7 +27,7 @@ void put_big_endian(unsigned char* pbOut, std::uint32_t nValue);
 // Prints what the writing of the image starts with: the length of the
 // filename header, or, when table holds no file, that there is none (then
 // false: there is no image to write).
-bool begin_image(const CFileTable& table, std::FILE* console);
+bool begin_image(const CFileTable& table, CConsole& console);
 
 // Writes the image's header, filename header and file table, computed from
 // table, at image's position; false when a write fails (image.error() tells
@@ -34,10 +35,10 @@ bool begin_image(const CFileTable& table, std::FILE* console);
 bool write_image_head(const CFileTable& table, CFile& image);
 
 // Prints that a write to the image failed, and why; always false.
-bool report_image_write_failure(const char* pszImageName, const CFile& image, std::FILE* console);
+bool report_image_write_failure(const char* pszImageName, const CFile& image, CConsole& console);
 
 // Writes the image of table to image and copies every response file into it.
 // Returns false after printing the reason when there is no file, a response
 // file cannot be reopened or no longer has its recorded length, or a read or
 // write fails; the image then does not match its header and must be discarded.
-bool write_image(const CFileTable& table, CFile& image, const char* pszImageName, std::FILE* console);
+bool write_image(const CFileTable& table, CFile& image, const char* pszImageName, CConsole& console);

@@ -1,11 +1,15 @@
 // flashimg: turns the files named in a list into ready-made HTTP responses
 // and packs them into one flash image for an embedded web server.
 
+#include "file_access.hpp"
 #include "flashimg_run.hpp"
 
 #include <cstdio>
 
 int main(int argc, char* argv[])
 {
-    return run_flashimg(argc, argv, stdout);
+    CConsole console(stdout, same_stream(stdout, stderr) ? nullptr : stderr);
+    const int nExitStatus = run_flashimg(argc, argv, console);
+    console.finish();
+    return nExitStatus;
 }

@@ -14,29 +14,29 @@ struct CRecordFiles
 // The response file is written beside its name and then put in the place of
 // whatever is there. That must be a regular file the run may read (an earlier
 // response), never a directory, a device or a file kept from us.
-bool response_file_replaceable(const CFileRecord& record, std::FILE* console)
+bool response_file_replaceable(const CFileRecord& record, CConsole& console)
 {
     CFile existing;
     if (existing.open_regular(record.m_szResponseName.data()) || existing.error() == ENOENT)
         return true;
-    std::fprintf(console, "\nCannot replace response file %s of %s (line %lu): %s; nothing was written\n",
+    console.report("\nCannot replace response file %s of %s (line %lu): %s; nothing was written\n",
                  record.m_szResponseName.data(), record.m_szName.data(), record.m_nLine,
                  file_error_text(existing.error()));
     return false;
 }
 } // namespace
 
-bool check_output_conflicts(const CFileTable& table, const CFileIdentity& image, std::FILE* console)
+bool check_output_conflicts(const CFileTable& table, const CFileIdentity& image, CConsole& console)
 {
     std::array<CRecordFiles, kMaxFiles> files{};
     for (std::size_t i = 0; i < table.m_nCount; ++i)
     {
         const CFileRecord& record = table.m_records[i];
-        files[i].m_name = identify_file(record.m_szName.data());
+        files[i].m_name = identify_file(record.m_szPath.data());
         files[i].m_response = identify_file(record.m_szResponseName.data());
         if (same_file(files[i].m_response, image))
         {
-            std::fprintf(console, "\nImage file %s is the response file of %s (line %lu); nothing was written\n",
+            console.report("\nImage file %s is the response file of %s (line %lu); nothing was written\n",
                          image.m_pszPath, record.m_szName.data(), record.m_nLine);
             return false;
         }
@@ -56,8 +56,7 @@ bool check_output_conflicts(const CFileTable& table, const CFileIdentity& image,
             if (i < j && same_file(files[i].m_response, files[j].m_response) &&
                 !same_file(files[i].m_name, files[j].m_name))
             {
-                std::fprintf(console,
-                             "\nListed files %s (line %lu) and %s (line %lu) have the same response file %s; "
+                console.report("\nListed files %s (line %lu) and %s (line %lu) have the same response file %s; "
                              "nothing was written\n",
                              first.m_szName.data(), first.m_nLine, second.m_szName.data(), second.m_nLine,
                              second.m_szResponseName.data());
@@ -65,8 +64,7 @@ bool check_output_conflicts(const CFileTable& table, const CFileIdentity& image,
             }
             if (same_file(files[i].m_name, files[j].m_response))
             {
-                std::fprintf(console,
-                             "\nListed file %s (line %lu) is the response file of %s (line %lu); nothing was written\n",
+                console.report("\nListed file %s (line %lu) is the response file of %s (line %lu); nothing was written\n",
                              first.m_szName.data(), first.m_nLine, second.m_szName.data(), second.m_nLine);
                 return false;
             }

@@ -6,9 +6,10 @@
 // response file, and a response file that cannot be replaced.
 
 #include "file_access.hpp"
+#include "console.hpp"
 #include "file_table.hpp"
 
 #include <cstdio>
 
 // True when the run may write; otherwise the conflict was printed.
-bool check_output_conflicts(const CFileTable& table, const CFileIdentity& image, std::FILE* console);
+bool check_output_conflicts(const CFileTable& table, const CFileIdentity& image, CConsole& console);

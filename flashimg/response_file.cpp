@@ -29,23 +29,23 @@ bool create_temporary(const CFileRecord& record, CTemporaryName& szName, CFile& 
     return file.is_open();
 }
 
-bool report_write_failure(const CFileRecord& record, int nError, std::FILE* console)
+bool report_write_failure(const CFileRecord& record, int nError, CConsole& console)
 {
-    std::fprintf(console, "\nCannot write response file %s: %s\n", record.m_szResponseName.data(),
+    console.report("\nCannot write response file %s: %s\n", record.m_szResponseName.data(),
                  file_error_text(nError));
     return false;
 }
 
 // Copies the body behind the room its header will take, then writes the
 // header from the number of bytes that were read.
-bool write_body_and_header(const CFileRecord& record, CFile& source, CFile& response, std::FILE* console)
+bool write_body_and_header(const CFileRecord& record, CFile& source, CFile& response, CConsole& console)
 {
     CHttpHeader header;
-    make_http_header(record.m_szName.data(), record.m_nBodySize, header);
+    make_http_header(record.m_pszContentType, record.m_nBodySize, header);
     if (!response.seek(header.m_nLength))
         return report_write_failure(record, response.error(), console);
 
-    std::fprintf(console, "\nreading file: %s ", record.m_szName.data());
+    console.print("\nreading file: %s ", record.m_szName.data());
     const CCopyResult copied = copy_file_data(source, response, record.m_nBodySize);
     if (copied.m_outcome == ECopyOutcome::WriteFailed)
         return report_write_failure(record, response.error(), console);
@@ -54,24 +54,24 @@ bool write_body_and_header(const CFileRecord& record, CFile& source, CFile& resp
         report_listed_file_failure(record, copied, source.error(), console);
         return false;
     }
-    std::fprintf(console, "file size = %llu", static_cast<unsigned long long>(copied.m_nCopied));
+    console.print("file size = %llu", static_cast<unsigned long long>(copied.m_nCopied));
 
     // Exactly the recorded size was read, so the header has the length that
     // was left free for it.
-    make_http_header(record.m_szName.data(), copied.m_nCopied, header);
+    make_http_header(record.m_pszContentType, copied.m_nCopied, header);
     if (!response.seek(0) || !response.write_all(header.m_achBytes.data(), header.m_nLength))
         return report_write_failure(record, response.error(), console);
-    std::fprintf(console, "\nheader size = %d", static_cast<int>(header.m_nLength));
+    console.print("\nheader size = %d", static_cast<int>(header.m_nLength));
     return true;
 }
 
-bool write_response_file(const CFileRecord& record, CFile& source, std::FILE* console)
+bool write_response_file(const CFileRecord& record, CFile& source, CConsole& console)
 {
     CTemporaryName szTemporary{};
     CFile response;
     if (!create_temporary(record, szTemporary, response))
     {
-        std::fprintf(console, "\nCannot open output file: %s: %s\n", record.m_szResponseName.data(),
+        console.report("\nCannot open output file: %s: %s\n", record.m_szResponseName.data(),
                      file_error_text(response.error()));
         return false;
     }
@@ -88,21 +88,21 @@ bool write_response_file(const CFileRecord& record, CFile& source, std::FILE* co
 } // namespace
 
 void report_listed_file_failure(const CFileRecord& record, const CCopyResult& copied, int nReadError,
-                                std::FILE* console)
+                                CConsole& console)
 {
     const auto nExpected = static_cast<unsigned long long>(record.m_nBodySize);
     switch (copied.m_outcome)
     {
     case ECopyOutcome::Shorter:
-        std::fprintf(console, "\nFile %s changed: %llu of its %llu bytes were read\n", record.m_szName.data(),
+        console.report("\nFile %s changed: %llu of its %llu bytes were read\n", record.m_szName.data(),
                      static_cast<unsigned long long>(copied.m_nCopied), nExpected);
         break;
     case ECopyOutcome::Longer:
-        std::fprintf(console, "\nFile %s changed: it grew beyond its %llu bytes while it was read\n",
+        console.report("\nFile %s changed: it grew beyond its %llu bytes while it was read\n",
                      record.m_szName.data(), nExpected);
         break;
     case ECopyOutcome::ReadFailed:
-        std::fprintf(console, "\nCannot read file: %s: %s\n", record.m_szName.data(), file_error_text(nReadError));
+        console.report("\nCannot read file: %s: %s\n", record.m_szName.data(), file_error_text(nReadError));
         break;
     case ECopyOutcome::Copied:
     case ECopyOutcome::WriteFailed:
@@ -110,7 +110,7 @@ void report_listed_file_failure(const CFileRecord& record, const CCopyResult& co
     }
 }
 
-bool write_response_files(const CFileTable& table, CListedFiles& files, std::FILE* console)
+bool write_response_files(const CFileTable& table, CListedFiles& files, CConsole& console)
 {
     bool bWritten = true;
     for (std::size_t i = 0; i < table.m_nCount; ++i)

@@ -4,6 +4,7 @@
 
 #include "file_copy.hpp"
 #include "file_list.hpp"
+#include "console.hpp"
 #include "file_table.hpp"
 
 #include <cstdio>
@@ -14,10 +15,10 @@
 // Its header states the number of bytes that were read, and a listed file
 // that no longer has the size it had when it was opened stops the run.
 // False, after printing the reason, when the run must stop.
-bool write_response_files(const CFileTable& table, CListedFiles& files, std::FILE* console);
+bool write_response_files(const CFileTable& table, CListedFiles& files, CConsole& console);
 
 // Reports a copy of record's listed file that did not read its recorded size
 // (the file changed) or could not read it (nReadError tells why): the
 // outcomes Shorter, Longer and ReadFailed of copied.
 void report_listed_file_failure(const CFileRecord& record, const CCopyResult& copied, int nReadError,
-                                std::FILE* console);
+                                CConsole& console);

@@ -54,7 +54,10 @@ void read_list(const CScratchDir& dir, const std::string& strImage, std::FILE* c
 {
     std::FILE* list = std::fopen((dir.path() / "files.lst").c_str(), "rb");
     ASSERT_NE(list, nullptr);
-    read_file_list(list, identify_file(strImage.c_str()), g_table, g_files, console);
+    const CFileIdentity image = identify_file(strImage.c_str());
+    CConsole out(console);
+    CListingRun run{image, nullptr, g_table, g_files, out};
+    read_file_list(list, run);
     std::fclose(list);
 }
 
@@ -86,6 +89,7 @@ COutputs write_outputs(const CScratchDir& dir, const std::string& strImage, EWri
     std::FILE* console = std::tmpfile();
     EXPECT_NE(console, nullptr);
     read_list(dir, strImage, console);
+    CConsole out(console);
     CFile image;
     EXPECT_TRUE(image.open_output(strImage.c_str()));
     if (writer == EWriter::Concurrent)
@@ -93,13 +97,13 @@ COutputs write_outputs(const CScratchDir& dir, const std::string& strImage, EWri
         CConcurrentImage concurrentImage;
         const bool bStarted = concurrentImage.start(g_table, g_files, image);
         EXPECT_EQ(bStarted, FLASHIMG_READS_AT_OFFSETS != 0 && g_table.m_nCount > 0);
-        outputs.m_bWritten = write_response_files(g_table, g_files, console) &&
-                             (bStarted ? concurrentImage.finish(strImage.c_str(), console)
-                                       : write_image(g_table, image, strImage.c_str(), console));
+        outputs.m_bWritten = write_response_files(g_table, g_files, out) &&
+                             (bStarted ? concurrentImage.finish(strImage.c_str(), out)
+                                       : write_image(g_table, image, strImage.c_str(), out));
     }
     else
-        outputs.m_bWritten = write_response_files(g_table, g_files, console) &&
-                             write_image(g_table, image, strImage.c_str(), console);
+        outputs.m_bWritten = write_response_files(g_table, g_files, out) &&
+                             write_image(g_table, image, strImage.c_str(), out);
     image.close();
     close_listed_files();
     outputs.m_strConsole = read_and_close(console);
@@ -262,13 +266,14 @@ TEST_P(ConcurrentImageChange, ListedFileOfAnotherSizeFailsTheImage)
 
     console = std::tmpfile();
     ASSERT_NE(console, nullptr);
+    CConsole out(console);
     CFile image;
     ASSERT_TRUE(image.open_output(strImage.c_str()));
     bool bWritten = true;
     {
         CConcurrentImage concurrentImage;
         ASSERT_TRUE(concurrentImage.start(g_table, g_files, image));
-        bWritten = concurrentImage.finish(strImage.c_str(), console);
+        bWritten = concurrentImage.finish(strImage.c_str(), out);
     }
     image.close();
     close_listed_files();

@@ -31,7 +31,7 @@ class ContentTypeTable : public testing::TestWithParam<CTypeCase>
 TEST_P(ContentTypeTable, ChoosesTypeAndResponseFileByWholeExtensionOfFinalComponent)
 {
     const CTypeCase& expected = GetParam();
-    const CContentType& type = find_content_type(expected.m_pszName);
+    const CContentType type = find_content_type(expected.m_pszName);
     EXPECT_STREQ(type.m_pszContentType, expected.m_pszContentType);
     EXPECT_EQ(std::string(type.m_achTypeCode.data(), 4), expected.m_pszTypeCode);
 
@@ -47,10 +47,10 @@ INSTANTIATE_TEST_SUITE_P(
                     CTypeCase{"LOGO.GIF", "image/gif", "giff", "LOGO_GIF.htp"},
                     CTypeCase{"beep.Wav", "audio/wav", "wave", "beep_Wav.htp"},
                     CTypeCase{"photo.jpg", "image/jpeg", "jpeg", "photo_jpg.htp"},
-                    CTypeCase{"photo.jpeg", "text/html", "html", "photo_jpeg.htp"},
+                    CTypeCase{"photo.jpeg", "image/jpeg", "jpeg", "photo_jpeg.htp"},
                     CTypeCase{"applet.jar", "application/java-archive", "jarr", "applet_jar.htp"},
                     CTypeCase{"jquery.min.js", "application/x-javascript", "jsjs", "jquery.min_js.htp"},
-                    CTypeCase{"data.json", "text/html", "html", "data_json.htp"},
+                    CTypeCase{"data.json", "application/json", "json", "data_json.htp"},
                     CTypeCase{"intro.swf", "application/x-shockwave-flash", "swff", "intro_swf.htp"},
                     CTypeCase{"pump.PNG", "image/png", "pngg", "pump_PNG.htp"},
                     CTypeCase{"index.html", "text/html", "html", "index_html.htp"},
@@ -59,17 +59,33 @@ INSTANTIATE_TEST_SUITE_P(
                     CTypeCase{"site.old/page.txt", "text/plain", "text", "site.old/page_txt.htp"},
                     CTypeCase{"site.old/README", "text/html", "html", "site.old/README.htp"},
                     CTypeCase{"README", "text/html", "html", "README.htp"},
-                    CTypeCase{"archive.", "text/html", "html", "archive_.htp"}));
+                    CTypeCase{"archive.", "text/html", "html", "archive_.htp"},
+                    // The common types of a web site, beyond the original nine rows.
+                    CTypeCase{"css/site.CSS", "text/css", "csss", "css/site_CSS.htp"},
+                    CTypeCase{"page.htm", "text/html", "html", "page_htm.htp"},
+                    CTypeCase{"app.mjs", "text/javascript", "mjss", "app_mjs.htp"},
+                    CTypeCase{"feed.xml", "application/xml", "xmll", "feed_xml.htp"},
+                    CTypeCase{"logo.svg", "image/svg+xml", "svgg", "logo_svg.htp"},
+                    CTypeCase{"favicon.ico", "image/vnd.microsoft.icon", "icoo", "favicon_ico.htp"},
+                    CTypeCase{"photo.webp", "image/webp", "webp", "photo_webp.htp"},
+                    CTypeCase{"font.woff", "font/woff", "woff", "font_woff.htp"},
+                    CTypeCase{"font.woff2", "font/woff2", "wof2", "font_woff2.htp"},
+                    CTypeCase{"manual.pdf", "application/pdf", "pdff", "manual_pdf.htp"},
+                    CTypeCase{"clip.mp4", "video/mp4", "mp44", "clip_mp4.htp"},
+                    CTypeCase{"calc.wasm", "application/wasm", "wasm", "calc_wasm.htp"},
+                    CTypeCase{"LICENSE.text", "text/plain", "text", "LICENSE_text.htp"},
+                    CTypeCase{"log.csv", "text/csv", "csvv", "log_csv.htp"},
+                    CTypeCase{"README.md", "text/markdown", "mdmd", "README_md.htp"},
+                    CTypeCase{"font.woff3", "text/html", "html", "font_woff3.htp"}));
 
 TEST(HttpHeader, StatesTypeAndTheGivenBodySizeInValidHeaderLines)
 {
     for (const std::uint64_t nSize : {std::uint64_t{0}, std::uint64_t{1234}, std::uint64_t{4294967295}})
     {
         CHttpHeader header;
-        make_http_header("dir.v2/page.TXT", nSize, header);
+        make_http_header("text/plain", nSize, header);
         const std::string strExpected = expected_header("text/plain", nSize);
         EXPECT_EQ(std::string(header.m_achBytes.data(), header.m_nLength), strExpected);
-        EXPECT_EQ(std::string(header.m_achTypeCode.data(), 4), "text");
     }
 }
 

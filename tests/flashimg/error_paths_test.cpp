@@ -226,7 +226,8 @@ TEST_P(ImageWriterResponse, FailsWithoutCopyingMoreThanRecorded)
     ASSERT_TRUE(image.open_output((dir.path() / "out.img").c_str()));
     std::FILE* console = std::tmpfile();
     ASSERT_NE(console, nullptr);
-    EXPECT_FALSE(write_image(table, image, "out.img", console));
+    CConsole out(console);
+    EXPECT_FALSE(write_image(table, image, "out.img", out));
     image.close();
 
     std::rewind(console);

@@ -81,32 +81,48 @@ std::map<std::string, std::string> CScratchDir::snapshot() const
     return entries;
 }
 
-CProgramResult run_program(const CScratchDir& dir, const std::string& strArguments, const std::string& strPrefix)
+namespace
+{
+// The console is text: Windows ends its lines in CR LF.
+std::string text_lines(std::string strText)
+{
+#ifdef _WIN32
+    for (std::size_t nPos = strText.find("\r\n"); nPos != std::string::npos; nPos = strText.find("\r\n", nPos))
+        strText.erase(nPos, 1);
+#endif
+    return strText;
+}
+} // namespace
+
+CProgramResult run_program(const CScratchDir& dir, const std::string& strArguments, const std::string& strPrefix,
+                           EErrorStream errors)
 {
     const fs::path console = dir.path() / "console.out";
+    const fs::path errorFile = dir.path() / "errors.out";
     CProgramResult result;
 #ifdef _WIN32
     // cmd.exe runs the command: double quotes, and "cd /d" to change drives.
+    const std::string strErrors = errors == EErrorStream::Apart ? "2>\"" + errorFile.string() + "\"" : "2>&1";
     const std::string strCommand = "cd /d \"" + dir.path().string() + "\" && " + strPrefix + " \"" FLASHIMG_PROGRAM
-                                   "\" " + strArguments + " >\"" + console.string() + "\" 2>&1";
+                                   "\" " + strArguments + " >\"" + console.string() + "\" " + strErrors;
     const int nStatus = std::system(strCommand.c_str());
     if (nStatus != -1)
         result.m_nExitStatus = nStatus;
 #else
+    const std::string strErrors = errors == EErrorStream::Apart ? "2>'" + errorFile.string() + "'" : "2>&1";
     const std::string strCommand = "cd '" + dir.path().string() + "' && " + strPrefix + " '" FLASHIMG_PROGRAM "' " +
-                                   strArguments + " >'" + console.string() + "' 2>&1";
+                                   strArguments + " >'" + console.string() + "' " + strErrors;
     const int nStatus = std::system(strCommand.c_str());
     if (nStatus != -1 && WIFEXITED(nStatus))
         result.m_nExitStatus = WEXITSTATUS(nStatus);
 #endif
-    result.m_strConsole = dir.read("console.out");
-#ifdef _WIN32
-    // The console is text: Windows ends its lines in CR LF.
-    for (std::size_t nPos = result.m_strConsole.find("\r\n"); nPos != std::string::npos;
-         nPos = result.m_strConsole.find("\r\n", nPos))
-        result.m_strConsole.erase(nPos, 1);
-#endif
+    result.m_strConsole = text_lines(dir.read("console.out"));
     fs::remove(console);
+    if (errors == EErrorStream::Apart)
+    {
+        result.m_strErrors = text_lines(dir.read("errors.out"));
+        fs::remove(errorFile);
+    }
     return result;
 }
 

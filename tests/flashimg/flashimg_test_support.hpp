@@ -32,12 +32,20 @@ private:
 struct CProgramResult
 {
     int m_nExitStatus = -1; // -1 when the program did not exit normally
-    std::string m_strConsole;
+    std::string m_strConsole; // standard output, and standard error where it is not apart
+    std::string m_strErrors;  // standard error, when it was kept apart
+};
+
+enum class EErrorStream
+{
+    WithConsole, // standard error sent where standard output goes ("2>&1")
+    Apart,       // standard error to a file of its own
 };
 
 // Runs flashimg in dir with the given (already shell-quoted) arguments;
 // strPrefix is shell text put in front, e.g. to set limits.
-CProgramResult run_program(const CScratchDir& dir, const std::string& strArguments, const std::string& strPrefix = "");
+CProgramResult run_program(const CScratchDir& dir, const std::string& strArguments, const std::string& strPrefix = "",
+                           EErrorStream errors = EErrorStream::WithConsole);
 
 // The image's numbers are big-endian.
 std::string big_endian(std::uint32_t nValue);

@@ -8,18 +8,17 @@ Usage: serve_site_test.py <flashimg program> <site directory with files.lst>
 """
 
 import shutil
-import socket
-import struct
 import subprocess
 import sys
 import tempfile
-import threading
 from pathlib import Path
 
+from image_server import ImageServer, read_image
+
+# The types of docs/flashimg.md's table that the example site uses.
 CONTENT_TYPES = {
-    "txt": "text/plain", "gif": "image/gif", "wav": "audio/wav", "jpg": "image/jpeg",
-    "jar": "application/java-archive", "js": "application/x-javascript",
-    "swf": "application/x-shockwave-flash", "png": "image/png",
+    "txt": "text/plain", "gif": "image/gif", "jpg": "image/jpeg", "png": "image/png",
+    "js": "application/x-javascript", "css": "text/css", "html": "text/html",
 }
 
 
@@ -38,41 +37,6 @@ def listed_names(list_file):
         if name:
             names.append(name.decode())
     return names
-
-
-def read_image(image):
-    """Maps each name to its stored response, read the way the server does."""
-    magic, size, count, table = struct.unpack_from(">4sIII", image, 0)
-    assert magic == b"KTZ1", magic
-    assert size == len(image), (size, len(image))
-    names = image[17:table].split(b"\0")[:count]
-    responses = {}
-    for index, name in enumerate(names):
-        offset, length, _type_code = struct.unpack_from(">II4s", image, table + 12 * index)
-        responses[name.decode()] = image[offset:offset + length]
-    return responses
-
-
-def serve(server, responses, stop):
-    server.settimeout(0.2)
-    while not stop.is_set():
-        try:
-            connection, _ = server.accept()
-        except socket.timeout:
-            continue
-        with connection:
-            connection.settimeout(5)
-            request = b""
-            while b"\r\n\r\n" not in request:
-                chunk = connection.recv(4096)
-                if not chunk:
-                    break
-                request += chunk
-            path = request.split(b" ")[1].decode() if request.count(b" ") >= 2 else "/"
-            response = responses.get(path.lstrip("/"))
-            if response is None:
-                response = b"HTTP/1.1 404 Not Found\r\nContent-length: 0\r\n\r\n"
-            connection.sendall(response)
 
 
 def fetch(port, name, work):
@@ -106,15 +70,10 @@ def main():
         responses = read_image((work / "site.img").read_bytes())
         assert sorted(responses) == sorted(names), (sorted(responses), names)
 
-        server = socket.create_server(("127.0.0.1", 0))
-        port = server.getsockname()[1]
-        stop = threading.Event()
-        thread = threading.Thread(target=serve, args=(server, responses, stop), daemon=True)
-        thread.start()
-        try:
+        with ImageServer(responses) as server:
             for name in names:
                 content = (site / name).read_bytes()
-                status, fields, body = fetch(port, name, work)
+                status, fields, body = fetch(server.port, name, work)
                 checks = {
                     "status": (status, "HTTP/1.1 200 OK"),
                     "content-type": (fields.get("content-type"), expected_content_type(name)),
@@ -126,10 +85,6 @@ def main():
                     if got != wanted:
                         failures.append(f"{name}: {what} is {got!r}, expected {wanted!r}")
                 print(f"{name}: {status}, {fields.get('content-type')}, {len(body)} bytes")
-        finally:
-            stop.set()
-            thread.join(timeout=5)
-            server.close()
     if failures:
         sys.exit("\n".join(failures))
 
