@@ -19,16 +19,14 @@
 #include "PayloadView.h"
 #include "SecureZero.h"
 #include "StringHelpers.h"
-#include "ShellOpener.h"
 #include "TargetPaths.h"
 #include "ZipReader.h"
+#include "install/AutoRunFile.h"
+#include "install/TargetDirRules.h"
 #include "resources/ResourceIds.h"
 #include "ui/console/ConsoleText.h"
 #include "resources/StringTable.h"
 #include "ui/UiContext.h"
-#include "wizard/OverwriteDlg.h"
-#include "wizard/PageDir.h"
-#include "wizard/PageFin.h"
 
 namespace {
 
@@ -129,8 +127,8 @@ public:
         case EOverwrite::Skip:
             return AnswerSkipAll;
         case EOverwrite::Ask:
-            if (m_bCanAsk) {
-                const int nAnswer = COverwriteDlg::Ask(text);
+            if (m_bCanAsk && m_context.m_askOverwrite) {
+                const int nAnswer = m_context.m_askOverwrite(text);
                 m_bCancelled = m_bCancelled || nAnswer == AnswerCancel;
                 return nAnswer;
             }
@@ -354,11 +352,11 @@ int CCommandLineRun::ShowLicence() {
 // directory page; an archive that fixes it takes only its own.
 int CCommandLineRun::ChooseTarget(std::string& strTarget) {
     std::string strArchiveTarget = theProject.TargetDir;
-    CPageDir::TrimTargetDir(strArchiveTarget);
+    TrimTargetDir(strArchiveTarget);
     if (m_options.m_target) {
         strTarget = *m_options.m_target;
         ExpandTargetDir(strTarget);
-        CPageDir::TrimTargetDir(strTarget);
+        TrimTargetDir(strTarget);
         if (theProject.TargetDirForced != 0 && strTarget != strArchiveTarget) {
             Message("this archive installs into " + strArchiveTarget + " only; --target cannot change it");
             return ExitUsage;
@@ -369,11 +367,11 @@ int CCommandLineRun::ChooseTarget(std::string& strTarget) {
     } else {
         strTarget = strArchiveTarget;
     }
-    if (const int nError = CPageDir::TargetDirTextError(strTarget); nError != 0) {
+    if (const int nError = TargetDirTextError(strTarget); nError != 0) {
         MessageAbout(nError, strTarget);
         return ExitUsage;
     }
-    if (!CPageDir::HasEnoughSpace(CPageDir::FreeSpaceFor(strTarget))) {
+    if (!HasEnoughSpace(theProject.RequiredSpace, FreeSpaceFor(strTarget))) {
         const std::string strQuestion(GetResourceString(IDS_ASK_LOW_SPACE));
         if (!CanAsk() ||
             GetUi().ShowMessageBox(strQuestion, EMessageBoxButtons::YesNo, EMessageBoxIcon::None, ButtonId::No) !=
@@ -424,8 +422,7 @@ int CCommandLineRun::Install() {
         return engine.DidLastRunFindDamage() ? ExitDamaged : ExitFailed;
     }
     if (m_options.m_bAutoRun && theProject.AutoRun != 0 && !theProject.AutoRunFile.empty()) {
-        const std::string strPath = CPageFin::CombineAutoRunPath(strTarget, theProject.AutoRunFile);
-        if (strPath.empty() || !GetFileSystem().PathExists(strPath) || !GetShellOpener().Open(strPath)) {
+        if (!OpenAutoRunFile(strTarget, theProject.AutoRunFile)) {
             Message(FormatResourceString(IDS_ERR_AUTORUN, theProject.AutoRunFile));
         }
     }

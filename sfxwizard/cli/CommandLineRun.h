@@ -14,6 +14,9 @@ struct CCommandLineContext {
     // front-end is installed, and the overwrite prompt and the questions of
     // the wizard may be asked there. False: nothing is ever asked.
     bool m_bCanAsk = false;
+    // The wizard's overwrite prompt, for --overwrite ask when m_bCanAsk:
+    // returns the answer's number (CExtractionHost::Answer*).
+    std::function<int(const std::string& strText)> m_askOverwrite;
     // Standard error is a terminal: the progress is drawn there.
     bool m_bShowProgress = false;
     // Whether Ctrl+C was pressed since the last call (the run then stops

@@ -4,7 +4,7 @@
 
 #include "FileSystem.h"
 #include "ui/UiContext.h"
-#include "wizard/TrimToExistingPath.h"
+#include "install/TrimToExistingPath.h"
 
 bool CFolderBrowser::Browse(std::string& strResult, const std::string& strInitialPath, const std::string& strTitle) {
     // The chooser opens on a folder: a typed path that ends on an existing

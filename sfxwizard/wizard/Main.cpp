@@ -14,6 +14,7 @@
 #include "ui/console/ConsoleFrontEnd.h"
 #include "ui/console/InterruptSignal.h"
 #include "wizard/GraphicalFrontEnd.h"
+#include "wizard/OverwriteDlg.h"
 #include "wizard/StubMain.h"
 
 namespace {
@@ -51,6 +52,7 @@ int RunUnattended(const CCommandLineOptions& options, const std::string& strProg
     }
     // Questions (the overwrite prompt, too little space) are asked on the
     // terminal as the console wizard asks them, with its texts.
+    context.m_askOverwrite = COverwriteDlg::Ask;
     CConsoleFrontEnd::COptions consoleOptions;
     consoleOptions.m_bHandleInterrupt = false;
     CConsoleFrontEnd console(0, stderr, consoleOptions);

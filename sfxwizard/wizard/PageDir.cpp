@@ -6,13 +6,13 @@
 #include "FileSystem.h"
 #include "Paths.h"
 #include "TargetPaths.h"
+#include "install/TargetDirRules.h"
 #include "resources/ResourceIds.h"
 #include "resources/StringTable.h"
 #include "ui/DataExchange.h"
 #include "ui/UiContext.h"
 #include "ui/WizardSheet.h"
 #include "wizard/FolderBrowser.h"
-#include "wizard/TrimToExistingPath.h"
 
 namespace {
 
@@ -60,49 +60,6 @@ std::string ThreeDecimals(std::uint64_t nValue, unsigned nShift) {
 }
 
 } // namespace
-
-void CPageDir::TrimTargetDir(std::string& path) {
-    const char* const kBlanks = " \t\r\n\v\f";
-    const std::size_t nFirst = path.find_first_not_of(kBlanks);
-    if (nFirst == std::string::npos) {
-        path.clear();
-        return;
-    }
-    path = path.substr(nFirst, path.find_last_not_of(kBlanks) - nFirst + 1);
-    while (!path.empty() && path.back() == '\\') {
-        path.pop_back();
-    }
-    while (path.size() > 1 && path.back() == '/') {
-        path.pop_back();
-    }
-}
-
-int CPageDir::TargetDirTextError(const std::string& path) {
-    if (path.empty() || path.front() == '[') {
-        return IDS_ERR_DIR_INVALID;
-    }
-    if (IsRelativePath(path)) {
-        return IDS_ERR_DIR_RELATIVE;
-    }
-    return 0;
-}
-
-std::uint64_t CPageDir::FreeSpaceFor(const std::string& path) {
-    std::uint64_t nFree = 0;
-    if (!IsRelativePath(path)) {
-        std::string strExisting = path;
-        TrimToExistingPath(strExisting);
-        if (!GetFileSystem().GetFreeDiskSpace(strExisting, nFree)) {
-            nFree = 0;
-        }
-    }
-    return nFree;
-}
-
-bool CPageDir::HasEnoughSpace(std::uint64_t nFree) {
-    const std::int64_t nRequired = theProject.RequiredSpace;
-    return nRequired == 0 || nFree == 0 || static_cast<std::uint64_t>(nRequired) < nFree;
-}
 
 CPageDir::CPageDir() : CPageBase(IDD_PAGE_DIR) {
     MapChange(IDC_DIR_TARGET, [this] { OnChangeTargetDir(); });
@@ -179,7 +136,7 @@ bool CPageDir::CheckSpace() {
     const bool bEnough = static_cast<std::uint64_t>(theProject.RequiredSpace) < nFree;
     SetItemText(IDC_DIR_VERDICT, GetResourceString(bEnough ? IDS_SPACE_OK : IDS_SPACE_LOW));
     ShowItem(IDC_DIR_VERDICT, bKnown);
-    return HasEnoughSpace(nFree);
+    return HasEnoughSpace(theProject.RequiredSpace, nFree);
 }
 
 void CPageDir::OnBrowse() {

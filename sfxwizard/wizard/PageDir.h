@@ -22,20 +22,6 @@ public:
     // space is not larger than the required space.
     bool CheckSpace();
 
-    // The rules of a typed target directory, shared with the unattended
-    // command line so that both refuse the same paths with the same
-    // messages. TrimTargetDir drops blanks around the path, then separators
-    // at its end (the root keeps its one). TargetDirTextError is 0 for an
-    // absolute path, else the message that refuses it (202 or 203).
-    // FreeSpaceFor is the free space of the volume of the deepest existing
-    // part of the path, 0 when unknown. HasEnoughSpace is false only when
-    // both the free and the required space are known and the free space is
-    // not larger.
-    static void TrimTargetDir(std::string& path);
-    [[nodiscard]] static int TargetDirTextError(const std::string& path);
-    [[nodiscard]] static std::uint64_t FreeSpaceFor(const std::string& path);
-    [[nodiscard]] static bool HasEnoughSpace(std::uint64_t nFree);
-
     bool OnSetActive() override;
 
     // Brings the space display and the wizard buttons up to date.

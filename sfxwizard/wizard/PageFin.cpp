@@ -1,9 +1,7 @@
 #include "wizard/PageFin.h"
 
 #include "ArchiveProject.h"
-#include "FileSystem.h"
-#include "Paths.h"
-#include "ShellOpener.h"
+#include "install/AutoRunFile.h"
 #include "resources/ResourceIds.h"
 #include "resources/StringTable.h"
 #include "ui/UiContext.h"
@@ -55,25 +53,8 @@ void CPageFin::DeclineOptionalAutoRun() {
     }
 }
 
-std::string CPageFin::CombineAutoRunPath(const std::string& strTargetDir, std::string strAutoRunFile) {
-    // A project written on Windows may separate the levels with '\'.
-    NormalizeProjectPath(strAutoRunFile);
-    std::string strPath;
-    if (!IsRelativePath(strAutoRunFile)) {
-        strPath = strAutoRunFile;
-    } else {
-        strPath = strTargetDir;
-        if (strPath.empty() || strPath.back() != kPathSeparator) {
-            strPath += kPathSeparator;
-        }
-        strPath += strAutoRunFile;
-    }
-    return strPath.size() < kMaxPath ? strPath : std::string();
-}
-
 void CPageFin::OpenAutoRun() {
-    const std::string strPath = CombineAutoRunPath(GetPageDir()->m_strTargetDir, theProject.AutoRunFile);
-    if (!strPath.empty() && GetFileSystem().PathExists(strPath) && GetShellOpener().Open(strPath)) {
+    if (OpenAutoRunFile(GetPageDir()->m_strTargetDir, theProject.AutoRunFile)) {
         return;
     }
     GetUi().ShowMessageBox(FormatResourceString(IDS_ERR_AUTORUN, theProject.AutoRunFile), EMessageBoxButtons::Ok,

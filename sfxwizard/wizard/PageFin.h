@@ -23,12 +23,6 @@ public:
     // that no user chose.
     void DeclineOptionalAutoRun();
 
-    // The auto-run file (as written in the project, '\' separators allowed)
-    // joined to the target directory; empty when the result would not fit a
-    // path.
-    [[nodiscard]] static std::string CombineAutoRunPath(const std::string& strTargetDir,
-                                                        std::string strAutoRunFile);
-
 protected:
     bool OnInitDialog() override;
 };

@@ -135,14 +135,6 @@ TEST_F(AutoRunFailure, ShowsMessage208) {
     }
 }
 
-TEST(AutoRunPath, JoinsTheFileToTheTargetDirectory) {
-    EXPECT_EQ(CPageFin::CombineAutoRunPath("/opt/Demo", "bin/start.sh"), "/opt/Demo/bin/start.sh");
-    EXPECT_EQ(CPageFin::CombineAutoRunPath("/", "start.sh"), "/start.sh");
-    EXPECT_EQ(CPageFin::CombineAutoRunPath("/opt/Demo", "bin\\start.sh"), "/opt/Demo/bin/start.sh");
-    EXPECT_EQ(CPageFin::CombineAutoRunPath("/opt/Demo", "/usr/share/doc"), "/usr/share/doc");
-    EXPECT_EQ(CPageFin::CombineAutoRunPath("/opt/Demo", std::string(kMaxPath, 'x')), "");
-}
-
 // The system's opener starts xdg-open with the path as its one argument,
 // through no shell: a stand-in xdg-open, first on PATH, records what it was
 // given.

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "WizardTestFixture.h"
-#include "wizard/TrimToExistingPath.h"
 
 namespace WizardTest {
 namespace {
@@ -253,29 +252,6 @@ TEST_F(DirectoryPage, ForcedTargetCannotBeChangedButIsStillChecked) {
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{Message(IDS_ASK_CREATE_DIR)});
     EXPECT_EQ(ReadFile(forced / "readme.txt"), "Read me first.\n");
 }
-
-struct CTrimCase {
-    const char* m_pszPath;
-    const char* m_pszTrimmed;
-};
-
-class TrimToExisting : public testing::TestWithParam<CTrimCase> {
-protected:
-    CTempDirectory m_dir;
-};
-
-TEST_P(TrimToExisting, StopsAtTheDeepestExistingPart) {
-    WriteFile(m_dir.Path() / "a/file", "x");
-    std::string path = Expand(GetParam().m_pszPath, m_dir.Path());
-    TrimToExistingPath(path);
-    EXPECT_EQ(path, Expand(GetParam().m_pszTrimmed, m_dir.Path()));
-}
-
-INSTANTIATE_TEST_SUITE_P(Paths, TrimToExisting,
-                         testing::Values(CTrimCase{"@/a", "@/a"}, CTrimCase{"@/a/file", "@/a/file"},
-                                         CTrimCase{"@/a/file/below", "@/a/file"},
-                                         CTrimCase{"@/a/b/c/d", "@/a"}, CTrimCase{"/no-such-top-folder/x", "/"},
-                                         CTrimCase{"no-such-relative/x", ""}, CTrimCase{"", ""}));
 
 } // namespace
 } // namespace WizardTest

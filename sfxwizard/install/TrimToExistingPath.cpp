@@ -1,4 +1,4 @@
-#include "wizard/TrimToExistingPath.h"
+#include "install/TrimToExistingPath.h"
 
 #include "FileSystem.h"
 #include "Paths.h"
