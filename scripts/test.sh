@@ -17,7 +17,7 @@ skipped=0
 run_ctest() {
   local log
   log=$(mktemp)
-  ctest --test-dir "$1" --output-on-failure -j "$jobs" | tee "$log"
+  ctest --test-dir "$@" --output-on-failure -j "$jobs" | tee "$log"
   local total not_run
   total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -n 1)
   not_run=$(grep -c '(Skipped)$' "$log" || true)
@@ -28,7 +28,7 @@ run_ctest() {
 
 echo "== plain build"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DSFX_WERROR=ON -DSFX_BENCH=ON -DSFX_TESTS=ON
+      -DSFX_WERROR=ON -DSFX_BENCH=ON -DSFX_TESTS=ON -DSFX_WINDOWS_STUB=
 cmake --build build/release -j "$jobs"
 run_ctest build/release
 
@@ -47,6 +47,13 @@ cmake --build build/windows -j "$jobs"
 run_ctest build/windows
 # Wine's server would linger for a few seconds; end it with the tests.
 WINEPREFIX="$PWD/build/windows/wine-prefix" wineserver -k 2>/dev/null || true
+
+echo "== installation and Debian package with the Windows stub"
+# The plain build takes the Windows stub just built, so that its
+# installation and package carry it and their sfxpack --windows finds it.
+cmake build/release -DSFX_WINDOWS_STUB="$PWD/build/windows/bin/sfxwizard.exe" >/dev/null
+cmake --build build/release -j "$jobs"
+run_ctest build/release -R '^package\.'
 
 echo "== fuzz targets (${fuzz_seconds}s each)"
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -207,8 +207,22 @@ std::string DefaultStubPath(bool windows) {
     if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) {
         throw CPackError(SystemErrorText("cannot find the sfxpack executable (use --stub)", errno));
     }
-    std::string path(buffer.data(), static_cast<std::size_t>(length));
-    return path.substr(0, path.rfind('/') + 1) + (windows ? "sfxwizard.exe" : "sfxwizard");
+    const std::string path(buffer.data(), static_cast<std::size_t>(length));
+    const std::string programDir = path.substr(0, path.rfind('/') + 1);
+    const char* const stubName = windows ? "sfxwizard.exe" : "sfxwizard";
+    // Beside sfxpack in a build folder; where the installation puts the
+    // stubs, relative to sfxpack's own folder, once installed.
+    const std::string candidates[] = {programDir + stubName,
+                                      programDir + SFXPACK_STUB_DIR_FROM_PROGRAM + "/" + stubName};
+    for (const std::string& candidate : candidates) {
+        struct stat status {};
+        if (stat(candidate.c_str(), &status) == 0) {
+            return candidate;
+        }
+    }
+    throw CPackError(std::string("found no stub ") + stubName + " beside sfxpack (" + candidates[0] + ") nor in " +
+                     candidates[1] + (windows ? "; build the Windows programs (docs/windows.md)" : "") +
+                     ", or name one with --stub");
 }
 
 void Pack(CPackOptions& options) {
