@@ -19,7 +19,6 @@ rm -rf "$demo" && mkdir -p "$demo" && cp -r examples/site "$demo"/
 cd "$demo/site"
 ../../release/bin/flashimg files.lst ../site.img
 echo
-echo
 echo "== response files written beside the listed files:"
 find . -name '*.htp' -printf '  %p (%s bytes)\n' | sort
 echo
