@@ -21,8 +21,9 @@ install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 install(DIRECTORY examples DESTINATION ${CMAKE_INSTALL_DOCDIR} PATTERN "*.htp" EXCLUDE)
 
 # The manual pages, each made from its program's --help (scripts/help-to-man.py),
-# so that the help is their one source. A cross build cannot run its programs.
-if(NOT CMAKE_CROSSCOMPILING)
+# so that the help is their one source. A cross build cannot run its programs;
+# the sanitizer and fuzz builds install nothing.
+if(NOT CMAKE_CROSSCOMPILING AND NOT SFX_SANITIZE AND NOT SFX_FUZZ)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   set(SFX_MAN_DIR ${CMAKE_BINARY_DIR}/man)
   set(SFX_MAN_PAGES)
