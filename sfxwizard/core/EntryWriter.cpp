@@ -1,6 +1,7 @@
 #include "EntryWriter.h"
 
 #include <span>
+#include <utility>
 
 #include "ExtractionError.h"
 
@@ -8,8 +9,8 @@ namespace {
 
 // Out of line, so that each check costs a call rather than building the
 // text and the exception where it fails.
-[[noreturn]] void ThrowFileError(const char* pszWhat, const std::string& relative) {
-    throw CExtractionError(pszWhat + relative);
+[[noreturn]] void ThrowFileError(const char* pszWhat, const std::string& relative, std::string reason = {}) {
+    throw CExtractionError(pszWhat + relative, std::move(reason));
 }
 
 // The entry's data into the file: piece by piece through Write, or, for a
@@ -22,7 +23,7 @@ public:
 
     void Write(std::span<const std::uint8_t> chunk) override {
         if (!m_file.Write(chunk)) {
-            ThrowFileError("cannot write the file ", m_relative);
+            ThrowFileError("cannot write the file ", m_relative, m_file.FailureReason());
         }
         m_progress(chunk.size());
     }
@@ -63,7 +64,7 @@ void WriteFileEntry(CDecodeAhead& decoder, std::uint64_t index, const CZipEntryI
         sink.Finish();
         static_cast<void>(file->SetAttributes(info.m_nMode, info.m_nLastWriteTime));
         if (!file->Close()) {
-            ThrowFileError("cannot finish writing the file ", relative);
+            ThrowFileError("cannot finish writing the file ", relative, file->FailureReason());
         }
     } catch (...) {
         file.reset();

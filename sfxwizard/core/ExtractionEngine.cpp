@@ -14,6 +14,8 @@
 #include "FileResource.h"
 #include "FileSystem.h"
 #include "Paths.h"
+#include "RunCreations.h"
+#include "StringHashSet.h"
 #include "ZipReader.h"
 #include "resources/ResourceIds.h"
 #include "resources/StringTable.h"
@@ -26,12 +28,16 @@ constexpr std::size_t kArchiveKeyLength = 16;
 // many bytes written; the decryption pumps after each of its slices.
 constexpr std::uint64_t kPumpInterval = std::uint64_t{4} << 20;
 
-// Folders of an entry's path that the entry itself does not name.
+// The mode of a folder whose mode the archive does not store, before the
+// process's file creation mask takes its bits away.
 constexpr std::uint32_t kDefaultFolderMode = 0777;
-// A directory entry's folder keeps the owner's rwx until the end of the run,
-// when its stored mode is set: files still go into it, and its group and
-// others never have more than the archive gives them.
-constexpr std::uint32_t kOwnerRwx = 0700;
+
+// Why an entry cannot be extracted: the earlier thing of this run that its
+// name reaches on this target, under another name.
+std::string DescribeCollision(const CRunCreation& earlier, const std::string& name) {
+    return "'" + earlier.m_strName + "' and '" + name + "' are the same " + (earlier.m_bFolder ? "folder" : "file") +
+           " on this target";
+}
 
 // Raised when an abort request is seen inside an entry or the decryption;
 // the run then ends with message 207. Not a std::exception, so that no
@@ -58,14 +64,21 @@ public:
     // The status that is still waiting, drawn before the run's outcome.
     void DrawLastStatus() { m_status.Draw(true); }
 
+    // Message 207 after an abort; else message 206 with the last status,
+    // lower-cased, and the reason when one is known, as it is.
     [[nodiscard]] std::string FinalMessage() const {
-        return !m_strErrorText.empty() ? m_strErrorText
-                                       : FormatResourceString(IDS_ERR_EXTRACT, LowerCaseAscii(m_strStatusText));
+        if (!m_strErrorText.empty()) {
+            return m_strErrorText;
+        }
+        std::string insert = LowerCaseAscii(m_strStatusText);
+        if (!m_strReason.empty()) {
+            insert += ": " + m_strReason;
+        }
+        return FormatResourceString(IDS_ERR_EXTRACT, insert);
     }
 
 private:
-    // A directory that this run created for a directory entry, and the
-    // mode that the entry stores for it.
+    // A folder that this run created, and the mode that it gets at the end.
     struct CFolderMode {
         std::string m_strRelative;
         std::uint32_t m_nMode;
@@ -76,9 +89,21 @@ private:
     void DecryptPayloadOnce();
     void DeployLicense();
     void ExtractEntry(const CZipReader& reader, CDecodeAhead& decoder, std::uint64_t index, std::uint64_t count);
-    void CreateDirectoryEntry(const std::string& relative, const CZipEntryInfo& info);
+    void CreateDirectoryEntry(const CZipReader& reader, const std::string& relative, const CZipEntryInfo& info);
     void ExtractFile(CDecodeAhead& decoder, std::uint64_t index, const CZipEntryInfo& info,
                      const std::string& linkTarget, const std::string& relative, std::unique_ptr<IWritableFile> file);
+    // Creates the folders of `folder` and notes those that this run made.
+    // False, the run failed, when one cannot be made, with the reason when
+    // it is something that this run made under another name.
+    bool CreateFolders(const CZipReader& reader, const std::string& folder);
+    // Notes the folders of `folder` (a canonical path) that this run made,
+    // each once, to receive the mode `mode` at the end.
+    void NoteFolders(const std::string& folder, std::uint32_t mode);
+    // Whether `identity`, found at `relative` in the way of the entry
+    // `name`, is something that this run made under another name: the run
+    // then fails, with both names as its reason.
+    bool IsCollision(const CZipReader& reader, const CFileIdentity& identity, const std::string& relative,
+                     const std::string& name);
     // Removes what is at the destination, asking whether to retry when it
     // cannot be removed. True when the entry is to be extracted.
     bool RemoveExisting(const std::string& relative, const std::string& name);
@@ -106,6 +131,10 @@ private:
         m_strErrorText = GetResourceString(IDS_ERR_ABORTED);
         m_bOk = false;
     }
+    void Fail(std::string reason) {
+        m_strReason = std::move(reason);
+        m_bOk = false;
+    }
 
     CExtractionEngine& m_engine;
     CExtractionHost& Host() { return m_engine.m_host; }
@@ -117,8 +146,16 @@ private:
     bool m_bOk = true;
     std::string m_strStatusText;
     std::string m_strErrorText;
+    // Why the run failed, in words that follow the status, when known.
+    std::string m_strReason;
     std::unique_ptr<ITargetDirectory> m_pTarget;
+    CRunCreations m_creations;
     std::vector<CFolderMode> m_folderModes;
+    // The folders whose creation by this run was looked at, by canonical
+    // path, and the last one: the entries of one folder look once.
+    CStringHashSet m_noted;
+    std::string m_strLastFolder;
+    bool m_bLastFolderNoted = false;
     std::uint64_t m_nBytesSincePump = 0;
 };
 
@@ -127,6 +164,9 @@ bool CExtractionEngine::CRun::Execute() {
         ExecuteSteps();
     } catch (const CRunAborted&) {
         Abort();
+    } catch (const CExtractionError& error) {
+        // A file that cannot be written, with the system's reason.
+        Fail(error.Reason());
     } catch (const CZipException&) {
         // The archive itself is faulty (its structure, an entry's data).
         m_engine.m_bDamageFound = true;
@@ -206,9 +246,11 @@ void CExtractionEngine::CRun::DeployLicense() {
         return;
     }
     const std::string relative = LicenseRelativePath(theProject.DeployLicensePath);
-    if (!m_pTarget->CreateFolders(ParentPath(relative), kDefaultFolderMode)) {
+    const std::string folder = ParentPath(relative);
+    if (!m_pTarget->CreateFolders(folder)) {
         throw CExtractionError("the licence's folder cannot be created or is a symbolic link");
     }
+    NoteFolders(CanonicalRelativePath(folder), kDefaultFolderMode & ~m_pTarget->CreationMask());
     ReplaceTextFile(*m_pTarget, relative, theProject.LicenseText);
 }
 
@@ -243,25 +285,35 @@ void CExtractionEngine::CRun::ExtractEntry(const CZipReader& reader, CDecodeAhea
     }
 
     if (info.m_bDirectory) {
-        CreateDirectoryEntry(relative, info);
+        CreateDirectoryEntry(reader, relative, info);
         PumpMessages();
         return;
     }
     // A folder on the way that is a file or a symbolic link (whatever it
     // points to) fails the entry: nothing is written through a link.
-    if (!m_pTarget->CreateFolders(ParentPath(relative), kDefaultFolderMode)) {
-        m_bOk = false;
+    if (!CreateFolders(reader, ParentPath(relative))) {
         return;
     }
     // Most files are new: creating the file exclusively is the existence
     // check, and only when that fails is the name looked at (whatever the
     // platform reports, something there means the overwrite policy, as
-    // before; nothing there means the creation itself failed).
+    // before; nothing there means the creation itself failed). What this
+    // run made under another name is never replaced: the run fails.
     std::unique_ptr<IWritableFile> file;
     if (!info.m_bSymlink) {
         file = m_pTarget->CreateFile(relative);
     }
-    if (!file && m_pTarget->GetPathKind(relative) != EPathKind::None) {
+    std::optional<CFileIdentity> existing;
+    bool occupied = false;
+    if (!file) {
+        existing = m_pTarget->GetIdentity(relative);
+        // What has no identity to give (a device on Windows) is there all the same.
+        occupied = existing.has_value() || m_pTarget->GetPathKind(relative) != EPathKind::None;
+    }
+    if (occupied) {
+        if (existing && IsCollision(reader, *existing, relative, info.m_strName)) {
+            return;
+        }
         if (m_bSkipAll) {
             return;
         }
@@ -286,25 +338,94 @@ void CExtractionEngine::CRun::ExtractEntry(const CZipReader& reader, CDecodeAhea
         if (!RemoveExisting(relative, info.m_strName)) {
             return;
         }
+        if (existing) {
+            m_creations.Forget(*existing);
+        }
         if (!info.m_bSymlink) {
             file = m_pTarget->CreateFile(relative);
         }
     }
+    if (file) {
+        m_creations.AddEntry(index, file.get());
+    }
     ExtractFile(decoder, index, info, linkTarget, relative, std::move(file));
+    if (info.m_bSymlink) {
+        m_creations.AddEntry(index, nullptr);
+    }
     PumpMessages();
 }
 
-void CExtractionEngine::CRun::CreateDirectoryEntry(const std::string& relative, const CZipEntryInfo& info) {
-    // An existing directory is fine; anything else there fails the entry.
-    if (!m_pTarget->CreateFolders(relative, info.m_nMode | kOwnerRwx)) {
-        m_bOk = false;
+void CExtractionEngine::CRun::CreateDirectoryEntry(const CZipReader& reader, const std::string& relative,
+                                                   const CZipEntryInfo& info) {
+    // An existing directory is fine, also one that this run made under
+    // another name (nothing in it is replaced); anything else there fails
+    // the entry.
+    if (!CreateFolders(reader, relative)) {
         return;
     }
     // Only a mode that the archive stores, and only on a folder of this run:
-    // a folder that was there before keeps its own.
-    if (info.m_bUnixMode && m_pTarget->WasCreatedHere(relative)) {
-        m_folderModes.push_back({relative, info.m_nMode});
+    // a folder that was there before keeps its own. The folders of a run
+    // are open to their owner alone until the end.
+    if (!info.m_bUnixMode || !m_pTarget->WasCreatedHere(relative)) {
+        return;
     }
+    const std::string canonical = CanonicalRelativePath(relative);
+    if (!m_folderModes.empty() && m_folderModes.back().m_strRelative == canonical) {
+        m_folderModes.back().m_nMode = info.m_nMode;  // made just now
+    } else {
+        m_folderModes.push_back({canonical, info.m_nMode});  // made earlier, for a file in it
+    }
+}
+
+bool CExtractionEngine::CRun::CreateFolders(const CZipReader& reader, const std::string& folder) {
+    if (m_bLastFolderNoted && folder == m_strLastFolder) {
+        return true;
+    }
+    if (!m_pTarget->CreateFolders(folder)) {
+        // The first folder on the way that this run made under another name
+        // (a file "x" where the entry wants a folder "X") is the reason.
+        const std::string canonical = CanonicalRelativePath(folder);
+        for (std::size_t end = canonical.find(kPathSeparator);; end = canonical.find(kPathSeparator, end + 1)) {
+            const std::string prefix = canonical.substr(0, end);
+            const std::optional<CFileIdentity> identity = m_pTarget->GetIdentity(prefix);
+            if (!identity || IsCollision(reader, *identity, prefix, prefix) || end == std::string::npos) {
+                break;
+            }
+        }
+        m_bOk = false;
+        return false;
+    }
+    NoteFolders(CanonicalRelativePath(folder), kDefaultFolderMode & ~m_pTarget->CreationMask());
+    m_strLastFolder = folder;
+    m_bLastFolderNoted = true;
+    return true;
+}
+
+void CExtractionEngine::CRun::NoteFolders(const std::string& folder, std::uint32_t mode) {
+    // Up to the first folder noted before (its own folders were noted with
+    // it), then noted from the top down: `folder` itself, when the run made
+    // it, is the last of m_folderModes.
+    std::vector<std::string> unnoted;
+    for (std::string path = folder; !path.empty() && m_noted.Insert(path); path = ParentPath(path)) {
+        unnoted.push_back(path);
+    }
+    for (auto path = unnoted.rbegin(); path != unnoted.rend(); ++path) {
+        if (m_pTarget->WasCreatedHere(*path)) {
+            m_folderModes.push_back({*path, mode});
+            m_creations.AddFolder(*path);
+        }
+    }
+}
+
+bool CExtractionEngine::CRun::IsCollision(const CZipReader& reader, const CFileIdentity& identity,
+                                          const std::string& relative, const std::string& name) {
+    const std::optional<CRunCreation> earlier = m_creations.Find(identity, *m_pTarget, reader);
+    // The same path again is a duplicate in the archive, not a collision.
+    if (!earlier || earlier->m_strPath == CanonicalRelativePath(relative)) {
+        return false;
+    }
+    Fail(DescribeCollision(*earlier, name));
+    return true;
 }
 
 void CExtractionEngine::CRun::ExtractFile(CDecodeAhead& decoder, std::uint64_t index, const CZipEntryInfo& info,

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <utility>
+
 #include "TextException.h"
 
 // A failure inside an extraction run that is not the archive's fault: a
@@ -8,5 +11,13 @@
 // run, which reports it as message 206.
 class CExtractionError : public CTextException {
 public:
-    using CTextException::CTextException;
+    explicit CExtractionError(std::string text, std::string reason = {})
+        : CTextException(std::move(text)), m_strReason(std::move(reason)) {}
+
+    // What the user is told after the failing step ("No space left on
+    // device"): the system's words, empty when there are none.
+    [[nodiscard]] const std::string& Reason() const { return m_strReason; }
+
+private:
+    std::string m_strReason;
 };

@@ -66,6 +66,21 @@ std::size_t CountNamedSegments(std::string_view path) {
     return segments;
 }
 
+std::string CanonicalRelativePath(std::string_view path) {
+    std::string canonical;
+    canonical.reserve(path.size());
+    ForEachSegment(path, [&](std::string_view segment) {
+        if (!segment.empty() && segment != ".") {
+            if (!canonical.empty()) {
+                canonical += kPathSeparator;
+            }
+            canonical += segment;
+        }
+        return true;
+    });
+    return canonical;
+}
+
 std::string JoinTargetPath(const std::string& targetDir, std::string_view relative) {
     std::string path = targetDir;
     if (!relative.empty()) {

@@ -22,6 +22,10 @@
 // The number of segments that name something (neither empty nor ".").
 [[nodiscard]] std::size_t CountNamedSegments(std::string_view path);
 
+// The segments that name something, joined by the platform's separator: one
+// text for every spelling of one path ("a//./b/" and "a/b" give "a/b").
+[[nodiscard]] std::string CanonicalRelativePath(std::string_view path);
+
 // The target directory joined with a relative path (the target itself when
 // the path is empty).
 [[nodiscard]] std::string JoinTargetPath(const std::string& targetDir, std::string_view relative);

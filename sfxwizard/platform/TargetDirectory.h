@@ -2,8 +2,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+
+#include "FileIdentity.h"
 
 // What lies at a path, looked at without following a symbolic link there.
 enum class EPathKind { None, File, Directory, SymbolicLink, Other };
@@ -16,6 +19,13 @@ public:
 
     // Writes all of the bytes. False on any failure (disk full, I/O error).
     virtual bool Write(std::span<const std::uint8_t> bytes) = 0;
+
+    // The system's words for why the last Write or Close failed ("No space
+    // left on device"); empty when nothing failed.
+    [[nodiscard]] virtual std::string FailureReason() const = 0;
+
+    // The identity of the open file; nullopt when the system cannot tell.
+    [[nodiscard]] virtual std::optional<CFileIdentity> GetIdentity() const = 0;
 
     // Memory that is the file's content, `size` bytes, for a file that
     // nothing was written to yet: the space is reserved on the disk first,
@@ -41,22 +51,24 @@ public:
 // The target directory of an extraction, held open for the whole run.
 // Every path is relative to it, with the platform's separators; empty and
 // "." segments are skipped, and a path with a ".." segment or a NUL byte is
-// refused. Paths are resolved folder by folder from the held directory and
-// never through a symbolic link: a folder on the way that is a link (or is
-// swapped for one while the run goes on) makes the operation fail instead
-// of leading anywhere else. Folders that the handle created or went through
-// are remembered, so the entries of one folder cost no lookup of its
-// ancestors. Single-threaded, like the engine that uses it.
+// refused. Every operation resolves its path afresh from the held directory
+// and never through a symbolic link: a folder on the way that is a link (or
+// is swapped for one, or moved out of the target, while the run goes on)
+// makes the operation fail instead of leading anywhere else. CreateFolders
+// remembers the folders that it created or found, so that the entries of
+// one folder cost it no lookups. Single-threaded, like the engine that uses
+// it.
 class ITargetDirectory {
 public:
     virtual ~ITargetDirectory() = default;
 
-    // Creates every missing folder of `relative`, the last one with the
-    // permission bits `lastMode` (the others with default permissions; the
-    // process's file creation mask applies to both). True when all of them
-    // are directories afterwards; false when one is something else (a file,
-    // a link) or cannot be created.
-    virtual bool CreateFolders(const std::string& relative, std::uint32_t lastMode) = 0;
+    // Creates every missing folder of `relative`, each open to its owner
+    // alone (rwx for the owner where folders have permission bits) so that
+    // no one else can enter it while the run writes into it: the caller
+    // gives each its mode with SetDirectoryMode at the end. True when all of
+    // them are directories afterwards; false when one is something else (a
+    // file, a link) or cannot be created.
+    virtual bool CreateFolders(const std::string& relative) = 0;
 
     // Whether this handle created the folder at `relative` (in any call).
     [[nodiscard]] virtual bool WasCreatedHere(const std::string& relative) const = 0;
@@ -65,8 +77,21 @@ public:
     // when a folder on the way cannot be resolved.
     virtual EPathKind GetPathKind(const std::string& relative) = 0;
 
-    // Creates a new regular file at `relative`, whose folder must exist.
-    // nullptr when anything already exists there or it cannot be created.
+    // The identity of what is at `relative` itself (a link's own, never its
+    // target's); nullopt when nothing is there, a folder on the way cannot
+    // be resolved, or the system cannot tell.
+    virtual std::optional<CFileIdentity> GetIdentity(const std::string& relative) = 0;
+
+    // The permission bits that the process's file creation mask takes away
+    // from new files and folders (0 where there are no such bits): what
+    // SetDirectoryMode is given for a folder whose mode the archive leaves
+    // to the system.
+    [[nodiscard]] virtual std::uint32_t CreationMask() const = 0;
+
+    // Creates a new regular file at `relative`, whose folder must exist,
+    // readable and writable by its owner alone until SetAttributes gives it
+    // its mode. nullptr when anything already exists there or it cannot be
+    // created.
     virtual std::unique_ptr<IWritableFile> CreateFile(const std::string& relative) = 0;
 
     // Puts a new file with `bytes` in place of whatever file or link is at

@@ -1,25 +1,34 @@
-// The target directory handle: everything below it is reached folder by
-// folder, and never through a symbolic link, even one swapped in while it
-// works.
+// The target directory handle: everything below it is reached from it,
+// never through a symbolic link, even one swapped in while it works, and
+// never in a folder moved out of it; what it creates is its owner's alone
+// until given a mode. Every test runs with the whole path resolved by the
+// kernel in one call and with the walk of one level at a time that older
+// kernels get.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "FakePlatform.h"
 #include "FileSystem.h"
+#include "TargetDirectoryPosix.h"
 
 namespace {
 
@@ -51,7 +60,7 @@ std::span<const std::uint8_t> Bytes(const std::string& text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-class TargetDirectoryTest : public testing::Test {
+class TargetDirectoryTest : public testing::TestWithParam<EPathResolution> {
 protected:
     TargetDirectoryTest() {
         fs::create_directory(m_root);
@@ -59,7 +68,12 @@ protected:
         fs::create_directory(m_victim / "d");
         fs::permissions(m_victim / "d", fs::perms(0700));
         std::ofstream(m_victim / "f") << "victim";
-        m_target = GetFileSystem().OpenTargetDirectory(m_root.string());
+        m_target = Open();
+    }
+
+    // A fresh handle, which remembers nothing.
+    [[nodiscard]] std::unique_ptr<ITargetDirectory> Open() const {
+        return OpenPosixTargetDirectory(m_root.string(), GetParam());
     }
 
     // The victim folder outside the target is exactly as it was made.
@@ -76,13 +90,13 @@ protected:
     std::unique_ptr<ITargetDirectory> m_target;
 };
 
-TEST_F(TargetDirectoryTest, CreatesFoldersFilesAndLinksBelowTheRoot) {
+TEST_P(TargetDirectoryTest, CreatesFoldersFilesAndLinksBelowTheRoot) {
     ASSERT_NE(m_target, nullptr);
     fs::create_directory(m_root / "old");
 
-    ASSERT_TRUE(m_target->CreateFolders("a/./b//c", 0700));
-    EXPECT_TRUE(m_target->CreateFolders("a/b", 0777));  // existing folders are fine
-    EXPECT_TRUE(m_target->CreateFolders("old/new", 0777));
+    ASSERT_TRUE(m_target->CreateFolders("a/./b//c"));
+    EXPECT_TRUE(m_target->CreateFolders("a/b"));  // existing folders are fine
+    EXPECT_TRUE(m_target->CreateFolders("old/new"));
     EXPECT_TRUE(WriteNewFile(*m_target, "a/b/c/file", "data"));
     EXPECT_FALSE(WriteNewFile(*m_target, "a/b/c/file", "again"));  // never an existing file
     EXPECT_TRUE(m_target->CreateSymbolicLink("file", "a/b/c/link"));
@@ -113,15 +127,16 @@ TEST_F(TargetDirectoryTest, CreatesFoldersFilesAndLinksBelowTheRoot) {
 
 // A mapped file holds what was put into its memory; a file that cannot be
 // mapped is left empty for Write, as if nothing had been asked.
-TEST_F(TargetDirectoryTest, MappedFilesHoldTheirMemoryAndRefusalsLeaveThemWritable) {
+TEST_P(TargetDirectoryTest, MappedFilesHoldTheirMemoryAndRefusalsLeaveThemWritable) {
     ASSERT_NE(m_target, nullptr);
     const mode_t oldMask = umask(022);
     const std::unique_ptr<IWritableFile> mapped = m_target->CreateFile("mapped");
     const std::unique_ptr<IWritableFile> huge = m_target->CreateFile("huge");
-    umask(0);  // others may write it (and shrink it under a mapping)
     const std::unique_ptr<IWritableFile> shared = m_target->CreateFile("shared");
     umask(oldMask);
     ASSERT_TRUE(mapped && huge && shared);
+    // Its mode lets others write it (and shrink it under a mapping).
+    ASSERT_TRUE(shared->SetAttributes(0666, 1600000000));
 
     const std::span<std::uint8_t> memory = mapped->MapForWriting(3 << 20);
     ASSERT_EQ(memory.size(), std::size_t{3} << 20);
@@ -141,10 +156,10 @@ TEST_F(TargetDirectoryTest, MappedFilesHoldTheirMemoryAndRefusalsLeaveThemWritab
     EXPECT_EQ(ReadText(m_root / "shared"), "written");
 }
 
-TEST_F(TargetDirectoryTest, RefusesClimbingAndNulBytes) {
+TEST_P(TargetDirectoryTest, RefusesClimbingAndNulBytes) {
     const std::string nul("x\0y", 3);
-    EXPECT_FALSE(m_target->CreateFolders("a/../../out", 0777));
-    EXPECT_FALSE(m_target->CreateFolders(nul, 0777));
+    EXPECT_FALSE(m_target->CreateFolders("a/../../out"));
+    EXPECT_FALSE(m_target->CreateFolders(nul));
     EXPECT_FALSE(WriteNewFile(*m_target, "../victim/new", "x"));
     EXPECT_FALSE(WriteNewFile(*m_target, nul, "x"));
     EXPECT_FALSE(m_target->CreateSymbolicLink(std::string("..\0", 3), "up"));
@@ -153,14 +168,14 @@ TEST_F(TargetDirectoryTest, RefusesClimbingAndNulBytes) {
     ExpectVictimUntouched();
 }
 
-TEST_F(TargetDirectoryTest, NeverGoesThroughALinkedFolder) {
+TEST_P(TargetDirectoryTest, NeverGoesThroughALinkedFolder) {
     fs::create_directory_symlink(m_victim, m_root / "link");
     fs::create_directory(m_root / "real");
     fs::create_directory_symlink(m_victim / "d", m_root / "real/inner");
 
-    EXPECT_FALSE(m_target->CreateFolders("link", 0777));
-    EXPECT_FALSE(m_target->CreateFolders("link/new", 0777));
-    EXPECT_FALSE(m_target->CreateFolders("real/inner/new", 0777));
+    EXPECT_FALSE(m_target->CreateFolders("link"));
+    EXPECT_FALSE(m_target->CreateFolders("link/new"));
+    EXPECT_FALSE(m_target->CreateFolders("real/inner/new"));
     EXPECT_FALSE(WriteNewFile(*m_target, "link/new", "x"));
     EXPECT_FALSE(WriteNewFile(*m_target, "real/inner/new", "x"));
     EXPECT_FALSE(m_target->ReplaceFile("link/f", Bytes("x")));
@@ -173,7 +188,7 @@ TEST_F(TargetDirectoryTest, NeverGoesThroughALinkedFolder) {
     ExpectVictimUntouched();
 }
 
-TEST_F(TargetDirectoryTest, ReplaceFileTakesTheNameWithoutWritingIntoTheOldFile) {
+TEST_P(TargetDirectoryTest, ReplaceFileTakesTheNameWithoutWritingIntoTheOldFile) {
     fs::create_hard_link(m_victim / "f", m_root / "hard");
     fs::create_symlink(m_victim / "f", m_root / "soft");
     fs::create_directory(m_root / "dir");
@@ -192,20 +207,113 @@ TEST_F(TargetDirectoryTest, ReplaceFileTakesTheNameWithoutWritingIntoTheOldFile)
     ExpectVictimUntouched();
 }
 
-TEST_F(TargetDirectoryTest, AFolderOnceOpenedStaysTheSameFolderWhenItsNameIsSwapped) {
-    ASSERT_TRUE(m_target->CreateFolders("a/b", 0777));
-    fs::rename(m_root / "a", m_root / "moved");
-    fs::create_directory_symlink(m_victim, m_root / "a");
+// Another local user who may write in the target tree moves a folder out
+// of it, or swaps it for a link, after the handle made it: nothing more
+// goes into that folder, and its mode stays as it was made.
+TEST_P(TargetDirectoryTest, AFolderMovedOutOfTheTargetReceivesNothing) {
+    ASSERT_TRUE(m_target->CreateFolders("a/b"));
+    ASSERT_TRUE(WriteNewFile(*m_target, "a/b/first", "x"));
+    fs::rename(m_root / "a", m_dir / "moved");
 
-    EXPECT_TRUE(WriteNewFile(*m_target, "a/b/file", "x"));
+    EXPECT_FALSE(WriteNewFile(*m_target, "a/b/file", "x"));
+    EXPECT_FALSE(m_target->CreateSymbolicLink("x", "a/b/link"));
+    EXPECT_FALSE(m_target->ReplaceFile("a/b/replaced", Bytes("x")));
+    EXPECT_FALSE(m_target->RemoveFile("a/b/first"));
+    EXPECT_FALSE(m_target->SetDirectoryMode("a/b", 0755));
+    EXPECT_FALSE(m_target->GetIdentity("a/b").has_value());
+    EXPECT_EQ(m_target->GetPathKind("a/b/first"), EPathKind::None);
+    fs::create_directory_symlink(m_dir / "moved", m_root / "a");
+    EXPECT_FALSE(WriteNewFile(*m_target, "a/b/file", "x"));
+    EXPECT_FALSE(m_target->SetDirectoryMode("a/b", 0755));
 
-    EXPECT_EQ(ReadText(m_root / "moved/b/file"), "x");
+    EXPECT_EQ(CountEntries(m_dir / "moved/b"), 1u);
+    EXPECT_EQ(Mode(m_dir / "moved/b"), 0700u);
     ExpectVictimUntouched();
+}
+
+// Two names of one file have one identity; a link has its own, and a name
+// that leads through a linked folder has none.
+TEST_P(TargetDirectoryTest, IdentitiesTellOneFileFromTwo) {
+    ASSERT_TRUE(m_target->CreateFolders("dir"));
+    const std::unique_ptr<IWritableFile> one = m_target->CreateFile("dir/one");
+    ASSERT_NE(one, nullptr);
+    EXPECT_TRUE(one->Close());
+    fs::create_hard_link(m_root / "dir/one", m_root / "two");
+    ASSERT_TRUE(WriteNewFile(*m_target, "three", "x"));
+    ASSERT_TRUE(m_target->CreateSymbolicLink("dir/one", "soft"));
+    fs::create_directory_symlink(m_root / "dir", m_root / "linked");
+
+    const std::optional<CFileIdentity> identity = m_target->GetIdentity("dir/one");
+    ASSERT_TRUE(identity.has_value());
+    EXPECT_EQ(m_target->GetIdentity("two"), identity);
+    EXPECT_EQ(m_target->GetIdentity("./dir//one"), identity);
+    EXPECT_NE(m_target->GetIdentity("three"), identity);
+    EXPECT_NE(m_target->GetIdentity("soft"), identity);
+    EXPECT_TRUE(m_target->GetIdentity("soft").has_value());
+    EXPECT_NE(m_target->GetIdentity("dir"), identity);
+    EXPECT_FALSE(m_target->GetIdentity("linked/one").has_value());
+    EXPECT_FALSE(m_target->GetIdentity("none").has_value());
+
+    const std::unique_ptr<IWritableFile> four = m_target->CreateFile("four");
+    ASSERT_NE(four, nullptr);
+    EXPECT_EQ(four->GetIdentity(), m_target->GetIdentity("four"));
+}
+
+// Another user who opened a file or folder while it is written would keep
+// it open after its mode is narrowed: both are made their owner's alone,
+// whatever the process's creation mask, which is told to the caller.
+TEST_P(TargetDirectoryTest, WhatIsMadeIsTheOwnersAloneWhateverTheMask) {
+    const mode_t oldMask = umask(0);
+    const std::unique_ptr<ITargetDirectory> target = Open();
+    ASSERT_TRUE(target->CreateFolders("p/q"));
+    const std::unique_ptr<IWritableFile> file = target->CreateFile("p/q/secret");
+    umask(027);
+    const std::unique_ptr<ITargetDirectory> masked = Open();
+    umask(oldMask);
+    ASSERT_NE(file, nullptr);
+
+    EXPECT_EQ(Mode(m_root / "p"), 0700u);
+    EXPECT_EQ(Mode(m_root / "p/q"), 0700u);
+    EXPECT_EQ(Mode(m_root / "p/q/secret"), 0600u);
+    EXPECT_EQ(target->CreationMask(), 0u);
+    EXPECT_EQ(masked->CreationMask(), 027u);
+    EXPECT_TRUE(file->SetAttributes(0644, 1600000000));
+    EXPECT_EQ(Mode(m_root / "p/q/secret"), 0644u);
+}
+
+// A write that the system refuses says why, in the system's words.
+TEST_P(TargetDirectoryTest, AFailedWriteGivesTheSystemsReason) {
+    const std::unique_ptr<IWritableFile> file = m_target->CreateFile("big");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->FailureReason(), "");
+    // Files of this process may grow to 4 KiB: more fails with EFBIG.
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const rlimit small{4096, old.rlim_max};
+    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = file->Write(Bytes(std::string(8192, 'x')));
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(file->FailureReason(), std::strerror(EFBIG));
+}
+
+// The licence copy's temporary file is never one whose name another user
+// could have taken beforehand (the process number and a counter were).
+TEST_P(TargetDirectoryTest, TemporaryNamesCannotBeTakenAhead) {
+    for (int n = 0; n < 1000; ++n) {
+        std::ofstream(m_root / (".sfx-" + std::to_string(getpid()) + "-" + std::to_string(n) + ".tmp")) << "taken";
+    }
+    EXPECT_TRUE(m_target->ReplaceFile("licence.txt", Bytes("text")));
+    EXPECT_EQ(ReadText(m_root / "licence.txt"), "text");
+    EXPECT_EQ(CountEntries(m_root), 1001u);  // no temporary file stays
 }
 
 // Another local user who may write in the target tree swaps a folder and a
 // link to a folder outside, as fast as it can, while the handle works.
-TEST_F(TargetDirectoryTest, ASwappingRaceNeverReachesOutside) {
+TEST_P(TargetDirectoryTest, ASwappingRaceNeverReachesOutside) {
     fs::create_directory(m_root / "d");
     fs::create_directory_symlink(m_victim, m_root / "l");
     std::atomic<bool> stop{false};
@@ -228,9 +336,9 @@ TEST_F(TargetDirectoryTest, ASwappingRaceNeverReachesOutside) {
     for (int i = 0; i < 3000 || ((succeeded == 0 || failed == 0) && std::chrono::steady_clock::now() < deadline);
          ++i) {
         // A fresh handle remembers nothing: every call walks from the root.
-        const auto target = GetFileSystem().OpenTargetDirectory(m_root.string());
+        const auto target = Open();
         const std::string name = std::to_string(i);
-        for (const bool ok : {target->CreateFolders("d/d", 0777), WriteNewFile(*target, "d/n" + name, "x"),
+        for (const bool ok : {target->CreateFolders("d/d"), WriteNewFile(*target, "d/n" + name, "x"),
                               target->CreateSymbolicLink("x", "d/d/s" + name), target->ReplaceFile("d/f", Bytes("x")),
                               target->SetDirectoryMode("d/d", 0755)}) {
             ++(ok ? succeeded : failed);
@@ -244,5 +352,11 @@ TEST_F(TargetDirectoryTest, ASwappingRaceNeverReachesOutside) {
     EXPECT_GT(failed, 0);
     ExpectVictimUntouched();
 }
+
+INSTANTIATE_TEST_SUITE_P(Resolution, TargetDirectoryTest,
+                         testing::Values(EPathResolution::InOneCall, EPathResolution::LevelByLevel),
+                         [](const testing::TestParamInfo<EPathResolution>& row) {
+                             return row.param == EPathResolution::InOneCall ? "InOneCall" : "LevelByLevel";
+                         });
 
 }  // namespace

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -74,6 +76,15 @@ inline unsigned Permissions(const fs::path& path) {
     struct stat status {};
     EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
     return status.st_mode & 07777;
+}
+
+// Mounts a tmpfs with `options` on `folder`, in a mount namespace of the
+// test's own so that no one else sees it; false where the test may not
+// (not root, no namespaces, an option that the kernel lacks). The caller
+// unmounts it (MNT_DETACH) before the folder goes.
+inline bool MountPrivateTmpfs(const fs::path& folder, const char* options) {
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount("engine-test", folder.c_str(), "tmpfs", 0, options) == 0;
 }
 
 // One engine with a scripted host over a fresh target directory (with an

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -217,7 +219,7 @@ const CFailureCase kFailures[] = {
          t.SetArchive(CZipBuilder().File("first.txt", "complete").File("Big.bin", Long('b', 3 * CZipReader::kBufferSize)));
          t.m_faults.emplace().FailWritesFrom(3);
      },
-     [](const CEngineTest&) { return ErrorWhen("extracting big.bin"); },
+     [](const CEngineTest&) { return ErrorWhen("extracting big.bin: " + std::string(std::strerror(ENOSPC))); },
      [](const CEngineTest& t) {
          EXPECT_EQ(ReadFile(t.At("first.txt")), "complete");
          EXPECT_EQ(t.m_faults->Writes(), 3);  // the failing write came after data was written
@@ -445,7 +447,9 @@ std::string LargeText() {
 // A large deflated entry is decoded straight into the mapped file; the file
 // is byte-exact, gets its attributes, and a CRC failure still removes it.
 TEST_F(ExtractionEngineTest, ALargeDeflatedEntryIsDecodedIntoTheMappedFile) {
-    const mode_t oldMask = umask(022);  // a file that others may write is not mapped
+    // Whatever the creation mask, a new file is its owner's alone, so
+    // no one else can shrink it under the mapping.
+    const mode_t oldMask = umask(0);
     const std::string text = LargeText();
     SetArchive(CZipBuilder().File("first.txt", "first").DeflatedFile("sub/large.txt", text));
     m_faults.emplace();

@@ -47,6 +47,9 @@ TEST_F(ExtractionRaceTest, NothingIsWrittenOutsideWhileAFolderIsSwappedForALink)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     while (entries < 4000 && std::chrono::steady_clock::now() < deadline) {
         NextRun();
+        // An earlier run's file whose folder is the link at the moment of
+        // its removal cannot be removed: the question's Abort ends the run.
+        m_host.m_retryAnswers = {CExtractionHost::AnswerAbort};
         Run(true);
         entries += m_host.m_statuses.size();
     }

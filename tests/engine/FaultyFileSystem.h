@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,7 +17,10 @@
 // fails as on a full disk, and chosen paths cannot be removed (as a file
 // that another program holds open) for a number of attempts, and a file can
 // appear at a path just before the engine creates it there (as another
-// program would put it). Installed for its own lifetime.
+// program would put it). It can also fold names as a file system that
+// ignores case does: every path of the target directory goes through the
+// fold before it reaches the disk, so that two names that fold alike are
+// one file, with one identity. Installed for its own lifetime.
 class CFaultyFileSystem : public IFileSystem {
 public:
     CFaultyFileSystem() : m_real(GetFileSystem()), m_scope(*this) {}
@@ -33,6 +40,10 @@ public:
         m_nPlantAtCreation = creation;
         m_strPlantedContent = std::move(content);
     }
+
+    // Every relative path of the target directory becomes fold(path) on the
+    // disk (ASCII lower case, say, as a file system that ignores case).
+    void FoldNames(std::function<std::string(const std::string&)> fold) { m_fold = std::move(fold); }
 
     [[nodiscard]] int Writes() const { return m_nWrites; }
     // Files whose content was given as mapped memory instead of written.
@@ -66,10 +77,15 @@ private:
             if (m_owner.m_nFailingWrite != 0 && m_owner.m_nWrites >= m_owner.m_nFailingWrite) {
                 // A full disk takes part of the data before it gives up.
                 static_cast<void>(m_pFile->Write(bytes.first(bytes.size() / 2)));
+                m_bFailed = true;
                 return false;
             }
             return m_pFile->Write(bytes);
         }
+        [[nodiscard]] std::string FailureReason() const override {
+            return m_bFailed ? std::string(std::strerror(ENOSPC)) : m_pFile->FailureReason();
+        }
+        [[nodiscard]] std::optional<CFileIdentity> GetIdentity() const override { return m_pFile->GetIdentity(); }
         std::span<std::uint8_t> MapForWriting(std::uint64_t size) override {
             const std::span<std::uint8_t> memory = m_pFile->MapForWriting(size);
             m_owner.m_nMappings += memory.empty() ? 0 : 1;
@@ -83,6 +99,7 @@ private:
     private:
         CFaultyFileSystem& m_owner;
         std::unique_ptr<IWritableFile> m_pFile;
+        bool m_bFailed = false;
     };
 
     // Paths of the target directory are relative; the test names them whole.
@@ -91,25 +108,27 @@ private:
         CFaultyTarget(CFaultyFileSystem& owner, std::string root, std::unique_ptr<ITargetDirectory> target)
             : m_owner(owner), m_strRoot(std::move(root)), m_pTarget(std::move(target)) {}
 
-        bool CreateFolders(const std::string& relative, std::uint32_t lastMode) override {
-            return m_pTarget->CreateFolders(relative, lastMode);
-        }
+        bool CreateFolders(const std::string& relative) override { return m_pTarget->CreateFolders(Fold(relative)); }
         [[nodiscard]] bool WasCreatedHere(const std::string& relative) const override {
-            return m_pTarget->WasCreatedHere(relative);
+            return m_pTarget->WasCreatedHere(Fold(relative));
         }
-        EPathKind GetPathKind(const std::string& relative) override { return m_pTarget->GetPathKind(relative); }
+        EPathKind GetPathKind(const std::string& relative) override { return m_pTarget->GetPathKind(Fold(relative)); }
+        std::optional<CFileIdentity> GetIdentity(const std::string& relative) override {
+            return m_pTarget->GetIdentity(Fold(relative));
+        }
+        [[nodiscard]] std::uint32_t CreationMask() const override { return m_pTarget->CreationMask(); }
         std::unique_ptr<IWritableFile> CreateFile(const std::string& relative) override {
             if (m_strRoot + "/" + relative == m_owner.m_strPlanted && ++m_owner.m_nCreations == m_owner.m_nPlantAtCreation) {
                 std::ofstream(m_owner.m_strPlanted, std::ios::binary) << m_owner.m_strPlantedContent;
             }
-            std::unique_ptr<IWritableFile> file = m_pTarget->CreateFile(relative);
+            std::unique_ptr<IWritableFile> file = m_pTarget->CreateFile(Fold(relative));
             if (!file) {
                 return nullptr;
             }
             return std::make_unique<CFaultyFile>(m_owner, std::move(file));
         }
         bool ReplaceFile(const std::string& relative, std::span<const std::uint8_t> bytes) override {
-            return m_pTarget->ReplaceFile(relative, bytes);
+            return m_pTarget->ReplaceFile(Fold(relative), bytes);
         }
         bool RemoveFile(const std::string& relative) override {
             if (m_strRoot + "/" + relative == m_owner.m_strUnremovable) {
@@ -119,17 +138,21 @@ private:
                     return false;
                 }
             }
-            return m_pTarget->RemoveFile(relative);
+            return m_pTarget->RemoveFile(Fold(relative));
         }
         bool CreateSymbolicLink(const std::string& target, const std::string& relative) override {
-            return m_pTarget->CreateSymbolicLink(target, relative);
+            return m_pTarget->CreateSymbolicLink(target, Fold(relative));
         }
         bool SetDirectoryMode(const std::string& relative, std::uint32_t mode) override {
             m_owner.m_modesSet.push_back(relative);
-            return m_pTarget->SetDirectoryMode(relative, mode);
+            return m_pTarget->SetDirectoryMode(Fold(relative), mode);
         }
 
     private:
+        [[nodiscard]] std::string Fold(const std::string& relative) const {
+            return m_owner.m_fold ? m_owner.m_fold(relative) : relative;
+        }
+
         CFaultyFileSystem& m_owner;
         std::string m_strRoot;
         std::unique_ptr<ITargetDirectory> m_pTarget;
@@ -148,4 +171,5 @@ private:
     int m_nPlantAtCreation = 0;
     int m_nCreations = 0;
     std::string m_strPlantedContent;
+    std::function<std::string(const std::string&)> m_fold;
 };

@@ -219,6 +219,56 @@ TEST_F(Win32Extraction, RefusesEntriesThatClimbOutOrNameADevice) {
     EXPECT_EQ(m_host.m_results, std::vector<bool>{false});
 }
 
+// Windows ignores case and drops a trailing dot: names of the archive that
+// differ so reach one file, and what the run made is never replaced by it,
+// whatever the overwrite choice. The run stops, naming both.
+TEST_F(Win32Extraction, NamesThatWindowsTakesForOneStopTheRun) {
+    struct CCase {
+        const char* m_pszFirst;
+        bool m_bFirstIsFolder;
+        const char* m_pszSecond;
+        const char* m_pszMessage;
+    };
+    const CCase cases[] = {
+        {"A.txt", false, "a.txt", "extracting a.txt: 'A.txt' and 'a.txt' are the same file on this target"},
+        {"x", false, "x.", "extracting x.: 'x' and 'x.' are the same file on this target"},
+        {"docs/", true, "DOCS", "extracting docs: 'docs' and 'DOCS' are the same folder on this target"},
+        {"Name", false, "NAME/inner.txt", "extracting name/inner.txt: 'Name' and 'NAME' are the same file on this target"},
+    };
+    int round = 0;
+    for (const CCase& c : cases) {
+        // An engine keeps its payload for its life: a fresh one for each archive.
+        m_host.ClearRecord();
+        CExtractionEngine engine{m_host};
+        engine.SetClock([this] { return m_now += std::chrono::seconds(1); });
+        m_target = m_dir.Path() / ("Round" + std::to_string(++round));
+        fs::create_directory(m_target);
+        CZipBuilder archive;
+        if (c.m_bFirstIsFolder) {
+            archive.Directory(c.m_pszFirst);
+        } else {
+            archive.Add(DosFile(c.m_pszFirst, "first", 0));
+        }
+        archive.Add(DosFile(c.m_pszSecond, "second", 0)).Add(DosFile("after.txt", "after", 0));
+        m_resources.Set("ARCHIVE", archive.Build());
+        engine.Run(Utf8(m_target), true);
+
+        EXPECT_EQ(m_host.m_results, std::vector<bool>{false}) << c.m_pszSecond;
+        EXPECT_EQ(m_host.m_errors,
+                  std::vector<std::string>{"Error extracting the archive. Error occurred when " +
+                                           std::string(c.m_pszMessage) + "."});
+        EXPECT_TRUE(m_host.m_overwriteQuestions.empty());
+        EXPECT_TRUE(m_host.m_retryQuestions.empty());
+        EXPECT_FALSE(fs::exists(m_target / "after.txt"));
+        if (!c.m_bFirstIsFolder) {
+            std::ifstream in(m_target / c.m_pszFirst);
+            std::string content;
+            in >> content;
+            EXPECT_EQ(content, "first") << c.m_pszFirst;
+        }
+    }
+}
+
 // FIPS-197, appendix C.1.
 TEST(Win32Cipher, DecryptsTheStandardsExampleBlock) {
     std::array<std::uint8_t, 16> key{};

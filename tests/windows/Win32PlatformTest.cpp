@@ -151,12 +151,12 @@ TEST_F(Win32TargetDirectory, CreatesOnlyNewFilesAndNeverADevice) {
 TEST_F(Win32TargetDirectory, CreatesFoldersAndRemembersWhichItMade) {
     ASSERT_NE(m_target, nullptr);
     fs::create_directory(m_directory.Path() / "existing");
-    EXPECT_TRUE(m_target->CreateFolders("existing\\new\\deeper", 0755));
+    EXPECT_TRUE(m_target->CreateFolders("existing\\new\\deeper"));
     EXPECT_TRUE(fs::is_directory(m_directory.Path() / "existing" / "new" / "deeper"));
     EXPECT_FALSE(m_target->WasCreatedHere("existing"));
     EXPECT_TRUE(m_target->WasCreatedHere("existing\\new\\deeper"));
     std::ofstream(m_directory.Path() / "file") << "x";
-    EXPECT_FALSE(m_target->CreateFolders("file\\below", 0755)) << "a file is no folder";
+    EXPECT_FALSE(m_target->CreateFolders("file\\below")) << "a file is no folder";
     EXPECT_EQ(m_target->GetPathKind("existing\\new"), EPathKind::Directory);
     EXPECT_EQ(m_target->GetPathKind("file"), EPathKind::File);
     EXPECT_EQ(m_target->GetPathKind("file\\below"), EPathKind::None);

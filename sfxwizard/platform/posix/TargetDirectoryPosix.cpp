@@ -1,17 +1,22 @@
 #include "TargetDirectoryPosix.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <string_view>
 #include <system_error>
 #include <thread>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -34,10 +39,6 @@ constexpr std::uint64_t kMaxMappedSize = std::uint64_t{2} << 30;
 // The pages of a mapped output file are set up ahead of the decoder in steps
 // of this size.
 constexpr std::size_t kPopulateStep = std::size_t{64} << 20;
-
-// Enough for the folders that an archive in directory order is working in;
-// a deep or scattered tree just walks again from a nearer folder.
-constexpr std::size_t kMaxOpenFolders = 128;
 
 class CDescriptor {
 public:
@@ -63,7 +64,12 @@ private:
     int m_nDescriptor;
 };
 
-using CFolder = std::shared_ptr<const CDescriptor>;
+CFileIdentity IdentityOf(const struct stat& status) {
+    CFileIdentity identity;
+    identity.m_nVolume = static_cast<std::uint64_t>(status.st_dev);
+    identity.m_nFile = static_cast<std::uint64_t>(status.st_ino);
+    return identity;
+}
 
 class CPosixWritableFile : public IWritableFile {
 public:
@@ -79,6 +85,7 @@ public:
                 if (errno == EINTR) {
                     continue;
                 }
+                m_nLastError = errno;
                 return false;
             }
             bytes = bytes.subspan(static_cast<std::size_t>(written));
@@ -91,14 +98,13 @@ public:
             return {};
         }
         // A shared mapping faults (SIGBUS) when the file shrinks under it:
-        // only a file that no one else may write to is mapped, and only when
-        // its blocks are allocated (fallocate, never emulated by writing),
-        // so that a full disk is found now.
-        // (A file that the process's creation mask leaves writable by its
-        // group may already be open elsewhere; it is written, not mapped.)
+        // only a file that no one else may write to is mapped (a new file is
+        // its owner's alone until SetAttributes, which unmaps it first), and
+        // only when its blocks are allocated (fallocate, never emulated by
+        // writing), so that a full disk is found now.
         struct stat status {};
         if (::fstat(m_descriptor.Get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size != 0 ||
-            (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+            (status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
             return {};
         }
         void* address = MAP_FAILED;
@@ -128,7 +134,23 @@ public:
 
     bool Close() override {
         Unmap();
-        return m_descriptor.Close();
+        if (!m_descriptor.Close()) {
+            m_nLastError = errno;
+            return false;
+        }
+        return true;
+    }
+
+    [[nodiscard]] std::string FailureReason() const override {
+        return m_nLastError == 0 ? std::string() : std::string(std::strerror(m_nLastError));
+    }
+
+    [[nodiscard]] std::optional<CFileIdentity> GetIdentity() const override {
+        struct stat status {};
+        if (::fstat(m_descriptor.Get(), &status) != 0) {
+            return std::nullopt;
+        }
+        return IdentityOf(status);
     }
 
 private:
@@ -181,10 +203,11 @@ private:
     std::span<std::uint8_t> m_mapping;
     std::thread m_populator;
     std::atomic<bool> m_bStopPopulating{false};
+    int m_nLastError = 0;
 };
 
 // A path cut into its segments, with the text of every leading part
-// ("a", "a/b", ...) as the key under which that folder is remembered.
+// ("a", "a/b", ...) as the path that reaches that folder.
 class CSplitPath {
 public:
     // False for a ".." segment or a NUL byte.
@@ -217,7 +240,7 @@ public:
 
     [[nodiscard]] std::size_t Count() const { return m_segments.size(); }
     [[nodiscard]] std::string Segment(std::size_t i) const { return std::string(m_segments[i]); }
-    // The key of the first `count` segments ("" for none).
+    // The first `count` segments joined ("" for none).
     [[nodiscard]] std::string Key(std::size_t count) const {
         return count == 0 ? std::string() : m_strKey.substr(0, m_keyLengths[count - 1]);
     }
@@ -228,13 +251,106 @@ private:
     std::string m_strKey;
 };
 
+// A folder descriptor that is either the held target directory (not ours to
+// close) or one opened for a single operation.
+class CFolder {
+public:
+    CFolder() = default;
+    explicit CFolder(int borrowed) : m_nFolder(borrowed) {}
+    void Own(int descriptor) {
+        m_owned = std::make_unique<CDescriptor>(descriptor);
+        m_nFolder = descriptor;
+    }
+    [[nodiscard]] bool IsOpen() const { return m_nFolder >= 0; }
+    [[nodiscard]] int Get() const { return m_nFolder; }
+
+private:
+    std::unique_ptr<CDescriptor> m_owned;
+    int m_nFolder = -1;
+};
+
+// The process's file creation mask, read without changing it where the
+// kernel shows it (Linux 4.7 and later); elsewhere set and put back at
+// once, through a mask no wider than the usual one.
+mode_t ReadCreationMask() {
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    if (status != nullptr) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status) != nullptr) {
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        }
+        std::fclose(status);
+        if (found) {
+            return static_cast<mode_t>(mask) & kPermissionBits;
+        }
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask & kPermissionBits;
+}
+
+// A name for a temporary file that another user cannot guess ahead of time.
+std::string RandomTemporaryName() {
+    std::uint64_t value = 0;
+    if (::getrandom(&value, sizeof value, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof value)) {
+        // No entropy yet (early boot): the clock and the address space's
+        // layout still differ from run to run; O_EXCL keeps the file new.
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        value ^= static_cast<std::uint64_t>(now.tv_nsec) * 0x9E3779B97F4A7C15ULL ^
+                 static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&now));
+    }
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string name = ".sfx-";
+    for (int shift = 60; shift >= 0; shift -= 4) {
+        name += kDigits[(value >> static_cast<unsigned>(shift)) & 0xF];
+    }
+    return name + ".tmp";
+}
+
 class CPosixTargetDirectory : public ITargetDirectory {
 public:
-    explicit CPosixTargetDirectory(int root) : m_root(std::make_shared<const CDescriptor>(root)) {}
+    CPosixTargetDirectory(int root, EPathResolution resolution)
+        : m_root(root), m_resolution(resolution), m_nCreationMask(ReadCreationMask()) {}
 
-    bool CreateFolders(const std::string& relative, std::uint32_t lastMode) override {
+    bool CreateFolders(const std::string& relative) override {
         CSplitPath path;
-        return path.Split(relative) && Resolve(path, path.Count(), true, lastMode) != nullptr;
+        if (!path.Split(relative)) {
+            return false;
+        }
+        const std::size_t count = path.Count();
+        if (count == 0 || m_known.count(path.Key(count)) != 0) {
+            return true;
+        }
+        // From the deepest folder on the way that this handle made or found,
+        // looked up again from the target directory.
+        std::size_t known = count - 1;
+        while (known > 0 && m_known.count(path.Key(known)) == 0) {
+            --known;
+        }
+        CFolder folder = OpenFolder(path, known);
+        for (std::size_t level = known; folder.IsOpen() && level < count; ++level) {
+            const std::string name = path.Segment(level);
+            int descriptor = ::openat(folder.Get(), name.c_str(), kFolderFlags);
+            if (descriptor < 0 && errno == ENOENT) {
+                if (::mkdirat(folder.Get(), name.c_str(), 0700) == 0) {
+                    m_created.insert(path.Key(level + 1));
+                } else if (errno != EEXIST) {
+                    return false;
+                }
+                // Opened like any other level: whatever is there now must
+                // still be a directory and no link.
+                descriptor = ::openat(folder.Get(), name.c_str(), kFolderFlags);
+            }
+            if (descriptor < 0) {
+                return false;
+            }
+            folder.Own(descriptor);
+            m_known.insert(path.Key(level + 1));
+        }
+        return folder.IsOpen();
     }
 
     [[nodiscard]] bool WasCreatedHere(const std::string& relative) const override {
@@ -243,17 +359,8 @@ public:
     }
 
     EPathKind GetPathKind(const std::string& relative) override {
-        CSplitPath path;
-        if (!path.Split(relative)) {
-            return EPathKind::None;
-        }
         struct stat status {};
-        if (path.Count() == 0) {
-            return ::fstat(m_root->Get(), &status) == 0 ? EPathKind::Directory : EPathKind::None;
-        }
-        const CFolder parent = Resolve(path, path.Count() - 1, false, 0);
-        if (!parent || ::fstatat(parent->Get(), path.Segment(path.Count() - 1).c_str(), &status,
-                                 AT_SYMLINK_NOFOLLOW) != 0) {
+        if (!StatBeneath(relative, status)) {
             return EPathKind::None;
         }
         if (S_ISREG(status.st_mode)) {
@@ -265,13 +372,24 @@ public:
         return S_ISLNK(status.st_mode) ? EPathKind::SymbolicLink : EPathKind::Other;
     }
 
+    std::optional<CFileIdentity> GetIdentity(const std::string& relative) override {
+        struct stat status {};
+        if (!StatBeneath(relative, status)) {
+            return std::nullopt;
+        }
+        return IdentityOf(status);
+    }
+
+    [[nodiscard]] std::uint32_t CreationMask() const override { return m_nCreationMask; }
+
     std::unique_ptr<IWritableFile> CreateFile(const std::string& relative) override {
-        std::string name;
-        const CFolder parent = ResolveParent(relative, name);
-        if (!parent) {
+        CSplitPath path;
+        if (!path.Split(relative) || path.Count() == 0) {
             return nullptr;
         }
-        const int descriptor = ::openat(parent->Get(), name.c_str(), kNewFileFlags, 0666);
+        // Private to the owner while it is written: another user who opened
+        // it now would keep reading it after its mode is narrowed.
+        const int descriptor = OpenBeneath(path, path.Count(), kNewFileFlags, 0600);
         if (descriptor < 0) {
             return nullptr;
         }
@@ -280,111 +398,119 @@ public:
 
     bool ReplaceFile(const std::string& relative, std::span<const std::uint8_t> bytes) override {
         std::string name;
-        const CFolder parent = ResolveParent(relative, name);
-        if (!parent) {
+        const CFolder parent = OpenParent(relative, name);
+        if (!parent.IsOpen()) {
             return false;
         }
         std::string temporary;
-        std::unique_ptr<CPosixWritableFile> file = CreateTemporaryFile(parent->Get(), temporary);
+        std::unique_ptr<CPosixWritableFile> file = CreateTemporaryFile(parent.Get(), temporary);
         if (!file) {
             return false;
         }
         const bool written = file->Write(bytes);
-        if (file->Close() && written && ::renameat(parent->Get(), temporary.c_str(), parent->Get(), name.c_str()) == 0) {
+        if (file->Close() && written && ::renameat(parent.Get(), temporary.c_str(), parent.Get(), name.c_str()) == 0) {
             return true;
         }
-        ::unlinkat(parent->Get(), temporary.c_str(), 0);
+        ::unlinkat(parent.Get(), temporary.c_str(), 0);
         return false;
     }
 
     bool RemoveFile(const std::string& relative) override {
         std::string name;
-        const CFolder parent = ResolveParent(relative, name);
-        return parent && ::unlinkat(parent->Get(), name.c_str(), 0) == 0;
+        const CFolder parent = OpenParent(relative, name);
+        return parent.IsOpen() && ::unlinkat(parent.Get(), name.c_str(), 0) == 0;
     }
 
     bool CreateSymbolicLink(const std::string& target, const std::string& relative) override {
         std::string name;
-        const CFolder parent = ResolveParent(relative, name);
-        return parent && target.find('\0') == std::string::npos &&
-               ::symlinkat(target.c_str(), parent->Get(), name.c_str()) == 0;
+        const CFolder parent = OpenParent(relative, name);
+        return parent.IsOpen() && target.find('\0') == std::string::npos &&
+               ::symlinkat(target.c_str(), parent.Get(), name.c_str()) == 0;
     }
 
     bool SetDirectoryMode(const std::string& relative, std::uint32_t mode) override {
-        std::string name;
-        const CFolder parent = ResolveParent(relative, name);
-        if (!parent) {
+        CSplitPath path;
+        if (!path.Split(relative) || path.Count() == 0) {
             return false;
         }
         // fchmod needs a descriptor opened for reading; the folders of a run
         // keep the owner's rwx until their modes are set, deepest first.
-        const CDescriptor folder(::openat(parent->Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const CDescriptor folder(OpenBeneath(path, path.Count(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
         return folder.IsOpen() && ::fchmod(folder.Get(), static_cast<mode_t>(mode) & kPermissionBits) == 0;
     }
 
 private:
-    // The folder of the first `count` segments, walked from the nearest
-    // remembered one; missing levels are created when `create` is set, the
-    // deepest of them with `lastMode`. nullptr when a level is not a
-    // directory, is a link, or cannot be created.
-    CFolder Resolve(const CSplitPath& path, std::size_t count, bool create, std::uint32_t lastMode) {
-        std::size_t known = count;
-        CFolder folder;
-        for (; known > 0; --known) {
-            const auto found = m_folders.find(path.Key(known));
-            if (found != m_folders.end()) {
-                folder = found->second;
-                break;
-            }
+    // Opens what the first `count` segments of `path` name (the target
+    // directory itself for none), resolved from the target directory at
+    // this moment and through no symbolic link, with `flags` for the last
+    // segment. -1 (errno set) when it is not there, a folder on the way is
+    // a link or no folder, or it cannot be opened.
+    int OpenBeneath(const CSplitPath& path, std::size_t count, int flags, mode_t mode) const {
+        if (count == 0) {
+            return ::openat(m_root.Get(), ".", flags, mode);
         }
-        if (known == 0) {
-            folder = m_root;
-        }
-        for (std::size_t level = known; level < count; ++level) {
-            const std::string name = path.Segment(level);
-            int descriptor = ::openat(folder->Get(), name.c_str(), kFolderFlags);
-            if (descriptor < 0 && errno == ENOENT && create) {
-                const mode_t mode = level + 1 == count ? static_cast<mode_t>(lastMode) & kPermissionBits : 0777;
-                if (::mkdirat(folder->Get(), name.c_str(), mode) == 0) {
-                    m_created.insert(path.Key(level + 1));
-                } else if (errno != EEXIST) {
-                    return nullptr;
+        if (m_resolution == EPathResolution::InOneCall) {
+            const std::string key = path.Key(count);
+            open_how how{};
+            how.flags = static_cast<unsigned>(flags);
+            how.mode = (flags & O_CREAT) != 0 ? mode : 0;
+            how.resolve = kBeneath;
+            // The kernel asks for a retry when a rename elsewhere raced the lookup.
+            for (int attempt = 0;; ++attempt) {
+                const long descriptor = ::syscall(SYS_openat2, m_root.Get(), key.c_str(), &how, sizeof how);
+                if (descriptor >= 0 || errno != EAGAIN || attempt == kMaxRetries) {
+                    return static_cast<int>(descriptor);
                 }
-                // Opened like any other level: whatever is there now must
-                // still be a directory and no link.
-                descriptor = ::openat(folder->Get(), name.c_str(), kFolderFlags);
             }
+        }
+        CFolder folder(m_root.Get());
+        for (std::size_t level = 0; level + 1 < count; ++level) {
+            const int descriptor = ::openat(folder.Get(), path.Segment(level).c_str(), kFolderFlags);
             if (descriptor < 0) {
-                return nullptr;
+                return -1;
             }
-            folder = std::make_shared<const CDescriptor>(descriptor);
-            Remember(path.Key(level + 1), folder);
+            folder.Own(descriptor);
+        }
+        return ::openat(folder.Get(), path.Segment(count - 1).c_str(), flags, mode);
+    }
+
+    // The folder of the first `count` segments, looked up afresh.
+    [[nodiscard]] CFolder OpenFolder(const CSplitPath& path, std::size_t count) const {
+        if (count == 0) {
+            return CFolder(m_root.Get());
+        }
+        CFolder folder;
+        const int descriptor = OpenBeneath(path, count, kFolderFlags, 0);
+        if (descriptor >= 0) {
+            folder.Own(descriptor);
         }
         return folder;
     }
 
     // The folder that holds the last segment of `relative`, which must have
     // one; `name` receives that segment.
-    CFolder ResolveParent(const std::string& relative, std::string& name) {
+    CFolder OpenParent(const std::string& relative, std::string& name) const {
         CSplitPath path;
         if (!path.Split(relative) || path.Count() == 0) {
-            return nullptr;
+            return CFolder();
         }
         name = path.Segment(path.Count() - 1);
-        return Resolve(path, path.Count() - 1, false, 0);
+        return OpenFolder(path, path.Count() - 1);
     }
 
-    void Remember(std::string key, CFolder folder) {
-        if (m_folders.size() >= kMaxOpenFolders) {
-            m_folders.clear();  // a walk in progress keeps its own reference
+    // The status of what is at `relative` itself (a link's own).
+    bool StatBeneath(const std::string& relative, struct stat& status) const {
+        CSplitPath path;
+        if (!path.Split(relative)) {
+            return false;
         }
-        m_folders.emplace(std::move(key), std::move(folder));
+        const CDescriptor found(OpenBeneath(path, path.Count(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0));
+        return found.IsOpen() && ::fstat(found.Get(), &status) == 0;
     }
 
     static std::unique_ptr<CPosixWritableFile> CreateTemporaryFile(int folder, std::string& name) {
-        static std::atomic<unsigned> counter{0};
         for (int attempt = 0; attempt < 100; ++attempt) {
-            name = ".sfx-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+            name = RandomTemporaryName();
             const int descriptor = ::openat(folder, name.c_str(), kNewFileFlags, 0666);
             if (descriptor >= 0) {
                 return std::make_unique<CPosixWritableFile>(descriptor);
@@ -396,17 +522,41 @@ private:
         return nullptr;
     }
 
-    CFolder m_root;
-    std::unordered_map<std::string, CFolder> m_folders;
+    static constexpr std::uint64_t kBeneath = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    static constexpr int kMaxRetries = 16;
+
+    CDescriptor m_root;
+    EPathResolution m_resolution;
+    mode_t m_nCreationMask;
+    // Folders that CreateFolders made or found (by their joined segments),
+    // and those that it made.
+    std::unordered_set<std::string> m_known;
     std::unordered_set<std::string> m_created;
 };
 
+// Whether the kernel resolves a whole path beneath a folder in one call
+// (openat2, Linux 5.6 and later, where no filter refuses it).
+bool CanResolveInOneCall(int folder) {
+    open_how how{};
+    how.flags = static_cast<unsigned>(O_PATH | O_DIRECTORY | O_CLOEXEC);
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    const long descriptor = ::syscall(SYS_openat2, folder, ".", &how, sizeof how);
+    if (descriptor < 0) {
+        return false;
+    }
+    ::close(static_cast<int>(descriptor));
+    return true;
+}
+
 }  // namespace
 
-std::unique_ptr<ITargetDirectory> OpenPosixTargetDirectory(const std::string& path) {
+std::unique_ptr<ITargetDirectory> OpenPosixTargetDirectory(const std::string& path, EPathResolution resolution) {
     const int root = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (root < 0) {
         return nullptr;
     }
-    return std::make_unique<CPosixTargetDirectory>(root);
+    if (resolution == EPathResolution::InOneCall && !CanResolveInOneCall(root)) {
+        resolution = EPathResolution::LevelByLevel;
+    }
+    return std::make_unique<CPosixTargetDirectory>(root, resolution);
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "StringHashSet.h"
+#include "SystemErrorText.h"
 #include "WideText.h"
 
 namespace {
@@ -15,6 +16,17 @@ LARGE_INTEGER FileTimeOfUnixSeconds(std::int64_t seconds) {
     LARGE_INTEGER time{};
     time.QuadPart = seconds * kFileTimeTicksPerSecond + kUnixEpochAsFileTime;
     return time;
+}
+
+std::optional<CFileIdentity> IdentityOfHandle(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(handle, &information)) {
+        return std::nullopt;
+    }
+    CFileIdentity identity;
+    identity.m_nVolume = information.dwVolumeSerialNumber;
+    identity.m_nFile = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
+    return identity;
 }
 
 class CWin32WritableFile : public IWritableFile {
@@ -33,12 +45,17 @@ public:
             const DWORD chunk = bytes.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(bytes.size());
             DWORD written = 0;
             if (!WriteFile(m_hFile, bytes.data(), chunk, &written, nullptr) || written == 0) {
+                m_nLastError = GetLastError();
                 return false;
             }
             bytes = bytes.subspan(written);
         }
         return true;
     }
+
+    [[nodiscard]] std::string FailureReason() const override { return SystemErrorText(m_nLastError); }
+
+    [[nodiscard]] std::optional<CFileIdentity> GetIdentity() const override { return IdentityOfHandle(m_hFile); }
 
     // A file without any write permission becomes read-only; the last-write
     // time is the entry's, creation and last access are now.
@@ -58,11 +75,16 @@ public:
     bool Close() override {
         HANDLE handle = m_hFile;
         m_hFile = INVALID_HANDLE_VALUE;
-        return CloseHandle(handle) != 0;
+        if (!CloseHandle(handle)) {
+            m_nLastError = GetLastError();
+            return false;
+        }
+        return true;
     }
 
 private:
     HANDLE m_hFile;
+    DWORD m_nLastError = ERROR_SUCCESS;
 };
 
 constexpr DWORD kBlockingAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
@@ -91,7 +113,9 @@ class CWin32TargetDirectory : public ITargetDirectory {
 public:
     explicit CWin32TargetDirectory(std::string root) : m_strRoot(std::move(root)) {}
 
-    bool CreateFolders(const std::string& relative, std::uint32_t /*lastMode*/) override {
+    // Folders have no permission bits here: they inherit the access rules of
+    // the folder that holds them.
+    bool CreateFolders(const std::string& relative) override {
         std::vector<std::string> segments;
         if (!Split(relative, segments)) {
             return false;
@@ -143,6 +167,25 @@ public:
         }
         return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EPathKind::Directory : EPathKind::File;
     }
+
+    // The file itself, or the folder or link (a reparse point is not
+    // followed), opened for no access at all.
+    std::optional<CFileIdentity> GetIdentity(const std::string& relative) override {
+        const std::optional<std::wstring> path = Resolve(relative, false);
+        if (!path) {
+            return std::nullopt;
+        }
+        HANDLE handle = CreateFileW(path->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            return std::nullopt;
+        }
+        const std::optional<CFileIdentity> identity = IdentityOfHandle(handle);
+        CloseHandle(handle);
+        return identity;
+    }
+
+    [[nodiscard]] std::uint32_t CreationMask() const override { return 0; }
 
     std::unique_ptr<IWritableFile> CreateFile(const std::string& relative) override {
         const std::optional<std::wstring> path = Resolve(relative, true);

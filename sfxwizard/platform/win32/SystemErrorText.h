@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string>
+
+#include "Win32Api.h"
+
+// The system's own words for an error code ("There is not enough space on
+// the disk."), in the user's language, without the line break that ends
+// them; "error N" when the system has none.
+std::string SystemErrorText(DWORD nError);
