@@ -13,6 +13,7 @@
 #include "ArchiveKey.h"
 #include "AtomicOutputFile.h"
 #include "BufferedFileSink.h"
+#include "CaseTwins.h"
 #include "ContainerWriter.h"
 #include "FolderScan.h"
 #include "FolderZipper.h"
@@ -24,9 +25,11 @@
 #include "PayloadCheck.h"
 #include "PasswordProtection.h"
 #include "ProjectTextWriter.h"
+#include "QuotedName.h"
 #include "ResourceContainer.h"
 #include "SecureZero.h"
 #include "WindowsArchiveWriter.h"
+#include "ZipReader.h"
 
 namespace {
 
@@ -89,6 +92,30 @@ std::string BuildLicenceBlock(const CPackOptions& options) {
     }
     block += '\0';
     return block;
+}
+
+// Names that differ only in case pack and install on Linux as two files,
+// but one stops the installation where the target folds case: a warning
+// per pair, nothing refused.
+void WarnAboutCaseTwins(const std::vector<std::string>& names) {
+    for (const CCaseTwin& twin : FindCaseTwins(names)) {
+        std::fprintf(stderr,
+                     "sfxpack: warning: %s and %s differ only in case; on a file system that ignores case (vfat, "
+                     "exFAT, NTFS, ext4 with casefold) they are one, and the installation stops there\n",
+                     QuotedName(twin.m_strFirst).c_str(), QuotedName(twin.m_strSecond).c_str());
+    }
+}
+
+// The names of a ZIP source's entries (checked before), in archive order.
+std::vector<std::string> EntryNames(std::span<const std::uint8_t> zip) {
+    CZipReader reader;
+    reader.Open(zip);
+    std::vector<std::string> names;
+    CZipEntryInfo info;
+    for (std::uint64_t i = 0; i < reader.GetCount() && reader.GetEntryInfo(i, info); ++i) {
+        names.push_back(info.m_strName);
+    }
+    return names;
 }
 
 // Copies a ZIP source to the sink through a small buffer, so that memory
@@ -260,16 +287,24 @@ void Pack(CPackOptions& options) {
     // Created first, so that an unwritable output fails before the scan.
     CAtomicOutputFile output(options.m_strOutput);
     CPayloadSource source;
+    std::vector<std::string> names;
     if (S_ISDIR(sourceInfo.st_mode)) {
         source.m_scan = ScanFolder(options.m_strSource, {options.m_strOutput, output.GetTemporaryPath()},
                                    options.m_bDereference);
         source.m_nUncompressedSize = static_cast<std::int64_t>(
             std::min<std::uint64_t>(source.m_scan->m_nTotalBytes, static_cast<std::uint64_t>(INT64_MAX)));
+        for (const CFolderEntry& entry : source.m_scan->m_entries) {
+            names.push_back(entry.m_strName);
+        }
     } else {
         const CMappedFile zip(options.m_strSource, "source", CMappedFile::EAccess::ReadOnly);
         source.m_nZipSize = zip.GetBytes().size();
         // A ZIP file from elsewhere is read through entry by entry as the stub will.
         source.m_nUncompressedSize = CheckPayload(zip.GetBytes(), options.m_strSource, true);
+        names = EntryNames(zip.GetBytes());
+    }
+    if (!windows) {
+        WarnAboutCaseTwins(names);
     }
     if (windows && !source.m_scan && source.m_nZipSize > kMaxWindowsBlockBytes) {
         throw CPackError("the source '" + options.m_strSource + "' is larger than 2 GiB, more than a Windows archive can carry");

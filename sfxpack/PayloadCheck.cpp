@@ -6,27 +6,11 @@
 
 #include "EntryRules.h"
 #include "PackErrors.h"
+#include "QuotedName.h"
 #include "SaturatingSum.h"
 #include "ZipReader.h"
 
 namespace {
-
-// An entry's name for a message: bytes that a terminal would act on are
-// shown as \xNN.
-std::string Quoted(const std::string& name) {
-    std::string text = "'";
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f) {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-            text += escaped;
-        } else {
-            text += c;
-        }
-    }
-    return text + "'";
-}
 
 // Where an entry lands below the target folder, one segment after the
 // other: "./a//b/" and "a/b" land on the same path.
@@ -75,8 +59,8 @@ private:
         if (added || (folder && use->second.m_bFolder)) {
             return;
         }
-        throw CPackError("'" + m_strSource + "': the entries " + Quoted(use->second.m_strName) + " and " +
-                         Quoted(name) + " both extract to '" + path +
+        throw CPackError("'" + m_strSource + "': the entries " + QuotedName(use->second.m_strName) + " and " +
+                         QuotedName(name) + " both extract to '" + path +
                          "'; the installer would replace one with the other or fail");
     }
 
@@ -98,7 +82,7 @@ std::int64_t CheckPayload(std::span<const std::uint8_t> payload, const std::stri
     CZipEntryInfo info;
     for (std::uint64_t i = 0; i < reader.GetCount() && reader.GetEntryInfo(i, info); ++i) {
         const auto refuse = [&](const std::string& reason) {
-            throw CPackError("'" + source + "': the entry " + Quoted(info.m_strName) + " " + reason);
+            throw CPackError("'" + source + "': the entry " + QuotedName(info.m_strName) + " " + reason);
         };
         EEntryFault fault = CheckEntry(info);
         if (fault != EEntryFault::None) {
