@@ -5,7 +5,10 @@
 #include "ZipException.h"
 
 std::uint32_t Crc32(std::uint32_t crc, std::span<const std::uint8_t> bytes) {
-    return libdeflate_crc32(crc, bytes.data(), bytes.size());
+    // libdeflate takes a null buffer as the question for the initial value
+    // and answers 0, whatever the running CRC: an empty piece (a folder's
+    // data, say) must leave it as it is.
+    return bytes.empty() ? crc : libdeflate_crc32(crc, bytes.data(), bytes.size());
 }
 
 struct CWholeInflater::CDecoder {

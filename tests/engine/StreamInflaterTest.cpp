@@ -124,4 +124,17 @@ TEST(Crc32ByTables, AgreesWithZlibAtEveryLengthAlignmentAndSplit) {
     EXPECT_EQ(Crc32ByTables(0, bytes), zlibCrc(bytes));
 }
 
+// The CRC of the build (libdeflate's on Linux, the tables on Windows) runs
+// on over pieces of every kind, an empty one without any memory among them
+// (a folder's data on its way through a digesting sink).
+TEST(Crc32, RunsOnOverPiecesAndKeepsItsValueOverAnEmptyOne) {
+    const Bytes bytes = Pattern(300);
+    const auto whole = static_cast<std::uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
+    std::uint32_t crc = Crc32(0, std::span(bytes).first(100));
+    crc = Crc32(crc, std::span<const std::uint8_t>());
+    crc = Crc32(crc, std::span(bytes).subspan(100, 0));
+    crc = Crc32(crc, std::span(bytes).subspan(100));
+    EXPECT_EQ(crc, whole);
+}
+
 }  // namespace
