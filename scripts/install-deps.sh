@@ -14,7 +14,7 @@ build=(
   # toolchain; build-essential brings dpkg-dev, which the Debian package needs
   build-essential cmake ninja-build pkg-config python3
   # libraries we link against
-  zlib1g-dev libssl-dev libdeflate-dev
+  zlib1g-dev libssl-dev libdeflate-dev nettle-dev
   libfltk1.3-dev libxcursor-dev libxinerama-dev libxft-dev libxfixes-dev
 )
 tests=(

@@ -19,8 +19,9 @@ const char* const HelpText =
     "\n"
     "DESCRIPTION\n"
     "    Writes OUTPUT: the stub program followed by the blocks it reads at\n"
-    "    start-up: PROJECT (the settings below), LICENSE, PWDTEST (with a\n"
-    "    password) and ARCHIVE (the ZIP payload).\n"
+    "    start-up: PROJECT (the settings below), LICENSE, ARCHIVE (the ZIP\n"
+    "    payload), ARCHIVECRC (its CRC-32) and, with a password, PROTECTION\n"
+    "    (PWDTEST with --legacy-protection).\n"
     "\n"
     "    SOURCE is a folder or a ZIP file. A folder is zipped (deflate, Unix\n"
     "    permissions, modification times, symbolic links as links, UTF-8\n"
@@ -64,20 +65,25 @@ const char* const HelpText =
     "    --password-file FILE\n"
     "        Protect the payload with the password on the first line of FILE\n"
     "        (a regular file, or \"-\" for standard input; at most 1 KiB).\n"
-    "        The payload is encrypted with AES-128; the password itself is\n"
-    "        stored nowhere.\n"
+    "        The key comes from every byte of the password with a random\n"
+    "        salt and 600,000 rounds of PBKDF2-HMAC-SHA256; the payload is\n"
+    "        encrypted with AES-256 and authenticated with HMAC-SHA256, which\n"
+    "        is also how the installer checks the password. The password\n"
+    "        itself is stored nowhere. Fewer than 8 characters give a warning.\n"
     "    --password PASSWORD\n"
     "        The same with the password on the command line. Other users can\n"
     "        see it in the process list: prefer --password-file.\n"
-    "\n"
+    "    --legacy-protection\n"
+    "        With a password: the older format instead, which installers\n"
+    "        made elsewhere may expect (AES-128, no salt, no authentication).\n"
     "        Only ASCII letters, digits, the space and ASCII punctuation tell\n"
-    "        passwords apart, and only the first 24 of them (after the\n"
+    "        passwords apart there, and only the first 24 of them (after the\n"
     "        punctuation, which counts twice) reach the key; a hyphen only\n"
     "        separates, and every other character (any non-ASCII letter, a\n"
-    "        tab) counts as the letter 'v'. A password whose key is that of\n"
+    "        tab) counts as the letter 'v'. Every part of the password that\n"
+    "        does not count gives a warning; a password whose key is that of\n"
     "        the empty password (such as one of Cyrillic or Greek letters\n"
-    "        only) would protect nothing and is refused; fewer than 8\n"
-    "        characters that count give a warning.\n"
+    "        only) would protect nothing and is refused.\n"
     "    --autorun FILE\n"
     "        Offer to open FILE (relative to the target directory) when the\n"
     "        extraction has finished (AutoRun, AutoRunFile).\n"
@@ -284,6 +290,8 @@ const COptionEntry kOptions[] = {
     {"--autorun-forced", false, [](CPackOptions& o, string_view, std::string&) { o.m_bAutoRunForced = true; }},
     {"--autorun-hidden", false, [](CPackOptions& o, string_view, std::string&) { o.m_bAutoRunHidden = true; }},
     {"--no-command-line", false, [](CPackOptions& o, string_view, std::string&) { o.m_bNoCommandLine = true; }},
+    {"--legacy-protection", false,
+     [](CPackOptions& o, string_view, std::string&) { o.m_bLegacyProtection = true; }},
     {"--required-space", true,
      [](CPackOptions& o, string_view n, std::string& v) {
          if (o.m_nRequiredSpace) {
@@ -328,6 +336,8 @@ void CheckCombinations(const CPackOptions& options) {
     if (options.m_bPassword && options.m_strPasswordFile) {
         throw CUsageError("give either --password or --password-file, not both");
     }
+    needs(options.m_bLegacyProtection, options.m_bPassword || options.m_strPasswordFile.has_value(),
+          "--legacy-protection", "a password");
 }
 
 }  // namespace

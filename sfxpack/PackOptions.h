@@ -59,6 +59,9 @@ struct CPackOptions {
     CSecretText m_password;
     bool m_bPassword = false;
     std::optional<std::string> m_strPasswordFile;
+    // The specified format (AES-128, the key from the password's first
+    // characters) instead of the authenticated one.
+    bool m_bLegacyProtection = false;
 
     // How the payload is made and what the user sees of it.
     int m_nLevel = 6;  // deflate level, 0 (store) to 9

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -17,12 +18,14 @@
 #include "ContainerWriter.h"
 #include "FolderScan.h"
 #include "FolderZipper.h"
+#include "Inflater.h"
 #include "InputFile.h"
 #include "MappedFile.h"
 #include "PackErrors.h"
 #include "PackProgress.h"
 #include "PasswordInput.h"
 #include "PayloadCheck.h"
+#include "PayloadDigest.h"
 #include "PasswordProtection.h"
 #include "ProjectTextWriter.h"
 #include "QuotedName.h"
@@ -56,9 +59,11 @@ private:
     std::vector<std::uint8_t>& m_bytes;
 };
 
-// Derives the archive key of the password into `key`; false without a
-// password. The password is wiped as soon as the key exists.
-bool TakeArchiveKey(CPackOptions& options, std::vector<std::uint8_t>& key) {
+// The keys of the password: the specified format's archive key into
+// `legacyKey`, or the authenticated format's keys and block; false without a
+// password. The password is wiped as soon as the keys exist.
+bool TakeArchiveKeys(CPackOptions& options, std::vector<std::uint8_t>& legacyKey,
+                     std::optional<CAuthenticatedProtection>& protection) {
     if (options.m_strPasswordFile) {
         ReadPasswordFile(*options.m_strPasswordFile, options.m_password);
         options.m_bPassword = true;
@@ -67,12 +72,16 @@ bool TakeArchiveKey(CPackOptions& options, std::vector<std::uint8_t>& key) {
         return false;
     }
     try {
-        CheckPassword(options.m_password.Get());
+        CheckPassword(options.m_password.Get(), options.m_bLegacyProtection);
+        if (options.m_bLegacyProtection) {
+            DeriveArchiveKey(options.m_password.Get().c_str(), legacyKey);
+        } else {
+            protection.emplace(options.m_password.Get());
+        }
     } catch (...) {
         options.m_password.Wipe();
         throw;
     }
-    DeriveArchiveKey(options.m_password.Get().c_str(), key);
     options.m_password.Wipe();
     return true;
 }
@@ -157,6 +166,9 @@ std::string Counted(std::uint64_t count, const char* noun) {
 
 std::string Summary(const CPackOptions& options, const CPayloadSource& source, std::uint64_t payloadSize,
                     std::uint64_t archiveSize, bool encrypted) {
+    const char* const encryption = !encrypted                    ? "not encrypted"
+                                   : options.m_bLegacyProtection ? "encrypted (AES-128, legacy format)"
+                                                                 : "encrypted (AES-256, authenticated)";
     std::string text = options.m_strOutput + ": ";
     if (source.m_scan) {
         text += Counted(source.m_scan->m_nFiles, "file") + ", " + Counted(source.m_scan->m_nFolders, "folder") + ", " +
@@ -165,10 +177,26 @@ std::string Summary(const CPackOptions& options, const CPayloadSource& source, s
         text += "ZIP file of " + FormatByteSize(static_cast<std::uint64_t>(source.m_nUncompressedSize)) + "; ";
     }
     text += "payload " + FormatByteSize(payloadSize) + ", archive " + FormatByteSize(archiveSize) + ", " +
-            (encrypted ? "encrypted (AES-128)" : "not encrypted");
+            encryption;
     return text;
 }
 
+
+// Passes the payload's bytes on as they are stored and computes their
+// CRC-32 on the way, for the digest block.
+class CDigestingSink : public CByteSink {
+public:
+    explicit CDigestingSink(CByteSink& output) : m_output(output) {}
+    void Write(std::span<const std::uint8_t> bytes) override {
+        m_nCrc = Crc32(m_nCrc, bytes);
+        m_output.Write(bytes);
+    }
+    [[nodiscard]] std::array<std::uint8_t, kPayloadDigestSize> Digest() const { return PayloadDigestBytes(m_nCrc); }
+
+private:
+    CByteSink& m_output;
+    std::uint32_t m_nCrc = 0;
+};
 
 // A Windows program starts with the MS-DOS header's "MZ"; whether the rest
 // is sound is for the archive writer to judge.
@@ -184,17 +212,25 @@ struct CPlannedBlock {
     bool m_bPayload = false;
 };
 
-// PROJECT, LICENSE, PWDTEST (with a password) and ARCHIVE, each replaced by a
-// --raw block of its name, then the other --raw blocks, then NOCOMMANDLINE
-// when the archive refuses its command line.
+// PROJECT, LICENSE, PWDTEST (with a password in the specified format),
+// ARCHIVE, its digest and PROTECTION (with a password in the authenticated
+// format), each replaced by a --raw block of its name, then the other --raw
+// blocks, then NOCOMMANDLINE when the archive refuses its command line. The
+// digest's and the protection's bytes are filled in once the payload is
+// written, before they are.
 std::vector<CPlannedBlock> PlanBlocks(const CPackOptions& options, const std::vector<std::string>& rawContents,
                                       const std::string& project, const std::string& licence,
-                                      const std::vector<std::uint8_t>& passwordTest, bool passwordProtected) {
+                                      const std::vector<std::uint8_t>& passwordTest,
+                                      std::span<const std::uint8_t> digest, std::span<const std::uint8_t> protection) {
     std::vector<CPlannedBlock> blocks = {{"PROJECT", AsBytes(project)}, {"LICENSE", AsBytes(licence)}};
-    if (passwordProtected) {
+    if (!passwordTest.empty()) {
         blocks.push_back({"PWDTEST", passwordTest});
     }
     blocks.push_back({"ARCHIVE", {}, true});
+    blocks.push_back({kPayloadDigestBlock, digest});
+    if (!protection.empty()) {
+        blocks.push_back({kProtectionBlock, protection});
+    }
     for (std::size_t i = 0; i < options.m_rawBlocks.size(); ++i) {
         const std::string& name = options.m_rawBlocks[i].first;
         const auto generated = std::find_if(blocks.begin(), blocks.end(),
@@ -255,7 +291,8 @@ std::string DefaultStubPath(bool windows) {
 void Pack(CPackOptions& options) {
     std::vector<std::uint8_t> key;
     const CWipeOnExit keyWipe(key);
-    const bool passwordProtected = TakeArchiveKey(options, key);
+    std::optional<CAuthenticatedProtection> protection;
+    const bool passwordProtected = TakeArchiveKeys(options, key, protection);
 
     const std::string stubPath = options.m_strStub ? *options.m_strStub : DefaultStubPath(options.m_bWindows);
     const CMappedFile stub(stubPath, "stub", CMappedFile::EAccess::ReadOnly);
@@ -311,7 +348,7 @@ void Pack(CPackOptions& options) {
     }
 
     std::vector<std::uint8_t> passwordTest;
-    if (passwordProtected) {
+    if (passwordProtected && !protection) {
         passwordTest = BuildPasswordTest(key);
     }
     const std::string project =
@@ -328,18 +365,35 @@ void Pack(CPackOptions& options) {
         }
     };
 
-    const auto writeEncryptedPayload = [&](CByteSink& sink) {
-        if (passwordProtected) {
+    std::array<std::uint8_t, kPayloadDigestSize> digest{};
+    std::vector<std::uint8_t> protectionBlock(protection ? kProtectionBlockSize : 0);
+    const auto writeEncryptedPayload = [&](CByteSink& payloadOutput) {
+        CDigestingSink sink(payloadOutput);
+        if (protection) {
+            CAuthenticatedEncryptor encryptor(*protection, sink);
+            writePayload(encryptor);
+            encryptor.Finish();
+            // Into the planned block's own bytes, which the plan points at.
+            const std::vector<std::uint8_t> encoded = protection->m_protection.Encode();
+            std::copy(encoded.begin(), encoded.end(), protectionBlock.begin());
+        } else if (passwordProtected) {
             CPayloadEncryptor encryptor(key, sink);
             writePayload(encryptor);
             encryptor.Finish();
         } else {
             writePayload(sink);
         }
+        digest = sink.Digest();
     };
 
     const std::vector<CPlannedBlock> planned =
-        PlanBlocks(options, rawContents, project, licence, passwordTest, passwordProtected);
+        PlanBlocks(options, rawContents, project, licence, passwordTest, digest, protectionBlock);
+    // A payload given as a --raw block is digested as it is.
+    for (const CPlannedBlock& block : planned) {
+        if (block.m_strName == "ARCHIVE" && !block.m_bPayload) {
+            digest = PayloadDigestOf(block.m_bytes);
+        }
+    }
     std::uint64_t payloadSize = 0;
     if (windows) {
         // The resource tree of a Windows program gives every block's size

@@ -68,12 +68,22 @@ void ReadPasswordFile(const std::string& path, CSecretText& password) {
     }
 }
 
-void CheckPassword(const std::string& password) {
+void CheckPassword(const std::string& password, bool legacy) {
     if (password.find('\0') != std::string::npos) {
         throw CUsageError("the password must not contain a NUL byte");
     }
     if (std::all_of(password.begin(), password.end(), IsSpace)) {
         throw CUsageError("the password is empty");
+    }
+    if (!legacy) {
+        // Every byte of the password counts; only its length is worth a word.
+        const std::size_t characters = static_cast<std::size_t>(std::count_if(
+            password.begin(), password.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0U) != 0x80U; }));
+        if (characters < kRecommendedKeyCharacters) {
+            std::fprintf(stderr, "sfxpack: warning: the password has only %zu characters; use at least %zu\n",
+                         characters, kRecommendedKeyCharacters);
+        }
+        return;
     }
     std::vector<std::uint8_t> key;
     DeriveArchiveKey(password.c_str(), key);
@@ -85,6 +95,9 @@ void CheckPassword(const std::string& password) {
             "without it: every character but the ASCII letters, digits, space and punctuation (any non-ASCII "
             "letter, a tab) counts as the key alphabet's first letter 'v', which adds nothing to the key "
             "(see docs/password-protection.md)");
+    }
+    for (const std::string& part : DescribeIgnoredPasswordParts(password)) {
+        std::fprintf(stderr, "sfxpack: warning: with --legacy-protection, %s\n", part.c_str());
     }
     const std::size_t counted = CountKeyCharacters(password);
     if (counted < kRecommendedKeyCharacters) {

@@ -10,6 +10,9 @@
 void ReadPasswordFile(const std::string& path, CSecretText& password);
 
 // Throws CUsageError for a password that the archive cannot use: one that is
-// empty or blank (it would derive the all-zero key, so any blank entry would
-// open the archive) or holds a NUL byte (the stub reads it only up to there).
-void CheckPassword(const std::string& password);
+// empty or blank or holds a NUL byte (the stub reads it only up to there);
+// for the specified format (`legacy`) also one that derives the all-zero key
+// (the empty password's). Warns on standard error about a short password
+// and, for the specified format, about every part of it that does not reach
+// the key.
+void CheckPassword(const std::string& password, bool legacy);

@@ -1,11 +1,14 @@
 #include "PasswordProtection.h"
 
+#include <openssl/core_names.h>
 #include <openssl/evp.h>
+#include <openssl/params.h>
 #include <openssl/rand.h>
 
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <string_view>
 
 #include "ArchiveKeyTables.h"
 #include "PackErrors.h"
@@ -84,12 +87,10 @@ CPayloadEncryptor::CPayloadEncryptor(const std::vector<std::uint8_t>& key, CByte
     }
 }
 
-CPayloadEncryptor::~CPayloadEncryptor() {
-    EVP_CIPHER_CTX_free(m_pContext);  // wipes the key schedule
-    SecureZero(m_pending, sizeof m_pending);
-}
+CWholeBlockSink::~CWholeBlockSink() { SecureZero(m_pending, sizeof m_pending); }
 
-void CPayloadEncryptor::Write(std::span<const std::uint8_t> bytes) {
+void CWholeBlockSink::Write(std::span<const std::uint8_t> bytes) {
+    m_nWritten += bytes.size();
     if (m_nPending != 0) {
         const std::size_t taken = std::min(bytes.size(), kBlockSize - m_nPending);
         std::copy_n(bytes.begin(), taken, m_pending + m_nPending);
@@ -105,6 +106,10 @@ void CPayloadEncryptor::Write(std::span<const std::uint8_t> bytes) {
     EncryptAndSend(bytes.first(whole));
     m_nPending = bytes.size() - whole;
     std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(whole), bytes.end(), m_pending);
+}
+
+CPayloadEncryptor::~CPayloadEncryptor() {
+    EVP_CIPHER_CTX_free(m_pContext);  // wipes the key schedule
 }
 
 void CPayloadEncryptor::EncryptAndSend(std::span<const std::uint8_t> wholeBlocks) {
@@ -127,4 +132,117 @@ void CPayloadEncryptor::EncryptAndSend(std::span<const std::uint8_t> wholeBlocks
 void CPayloadEncryptor::Finish() {
     m_output.Write({m_pending, m_nPending});
     m_nPending = 0;
+}
+
+namespace {
+
+// HMAC-SHA256 with OpenSSL's MAC interface, keyed; nullptr on failure.
+EVP_MAC_CTX* NewHmacSha256(std::span<const std::uint8_t> key) {
+    EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    EVP_MAC_CTX* context = mac != nullptr ? EVP_MAC_CTX_new(mac) : nullptr;
+    EVP_MAC_free(mac);
+    char digest[] = "SHA256";
+    const OSSL_PARAM parameters[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+                                     OSSL_PARAM_construct_end()};
+    if (context == nullptr || EVP_MAC_init(context, key.data(), key.size(), parameters) != 1) {
+        EVP_MAC_CTX_free(context);
+        return nullptr;
+    }
+    return context;
+}
+
+void FinishHmac(EVP_MAC_CTX* context, std::span<std::uint8_t, 32> tag) {
+    std::size_t length = 0;
+    if (EVP_MAC_final(context, tag.data(), &length, tag.size()) != 1 || length != tag.size()) {
+        throw CPackError("HMAC-SHA256 failed");
+    }
+}
+
+// HKDF-Expand of one block: HMAC(PRK, info || 0x01).
+void ExpandKey(std::span<const std::uint8_t> pseudoRandomKey, std::string_view info,
+               std::array<std::uint8_t, kProtectionKeySize>& key) {
+    const std::unique_ptr<EVP_MAC_CTX, decltype(&EVP_MAC_CTX_free)> context(NewHmacSha256(pseudoRandomKey),
+                                                                            &EVP_MAC_CTX_free);
+    const std::uint8_t counter = 1;
+    if (!context || EVP_MAC_update(context.get(), reinterpret_cast<const unsigned char*>(info.data()), info.size()) != 1 ||
+        EVP_MAC_update(context.get(), &counter, 1) != 1) {
+        throw CPackError("HMAC-SHA256 failed");
+    }
+    FinishHmac(context.get(), key);
+}
+
+}  // namespace
+
+CAuthenticatedProtection::CAuthenticatedProtection(const std::string& password, std::uint32_t iterations) {
+    m_protection.m_nIterations = iterations;
+    if (RAND_bytes(m_protection.m_salt.data(), static_cast<int>(m_protection.m_salt.size())) != 1 ||
+        RAND_bytes(m_protection.m_initialChainBlock.data(), static_cast<int>(m_protection.m_initialChainBlock.size())) != 1) {
+        throw CPackError("cannot get random bytes for the salt");
+    }
+    std::array<std::uint8_t, 32> master{};
+    if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), m_protection.m_salt.data(),
+                          static_cast<int>(m_protection.m_salt.size()), static_cast<int>(iterations), EVP_sha256(),
+                          static_cast<int>(master.size()), master.data()) != 1) {
+        throw CPackError("PBKDF2 failed");
+    }
+    try {
+        ExpandKey(master, "sfxwizard payload encryption", m_encryptionKey);
+        ExpandKey(master, "sfxwizard payload authentication", m_authenticationKey);
+    } catch (...) {
+        SecureZero(master.data(), master.size());
+        throw;
+    }
+    SecureZero(master.data(), master.size());
+}
+
+CAuthenticatedProtection::~CAuthenticatedProtection() {
+    SecureZero(m_encryptionKey.data(), m_encryptionKey.size());
+    SecureZero(m_authenticationKey.data(), m_authenticationKey.size());
+}
+
+CAuthenticatedEncryptor::CAuthenticatedEncryptor(CAuthenticatedProtection& protection, CByteSink& output)
+    : m_protection(protection), m_output(output), m_pCipher(EVP_CIPHER_CTX_new()) {
+    m_pMac = NewHmacSha256(protection.m_authenticationKey);
+    if (m_pCipher == nullptr || m_pMac == nullptr ||
+        EVP_EncryptInit_ex(m_pCipher, EVP_aes_256_cbc(), nullptr, protection.m_encryptionKey.data(),
+                           protection.m_protection.m_initialChainBlock.data()) != 1 ||
+        EVP_CIPHER_CTX_set_padding(m_pCipher, 0) != 1) {
+        EVP_CIPHER_CTX_free(m_pCipher);
+        EVP_MAC_CTX_free(m_pMac);
+        throw CPackError("cannot set up AES-256 and HMAC-SHA256");
+    }
+}
+
+CAuthenticatedEncryptor::~CAuthenticatedEncryptor() {
+    EVP_CIPHER_CTX_free(m_pCipher);  // wipes the key schedule
+    EVP_MAC_CTX_free(m_pMac);
+}
+
+void CAuthenticatedEncryptor::EncryptAndSend(std::span<const std::uint8_t> wholeBlocks) {
+    constexpr std::size_t kChunk = std::size_t{256} << 10;
+    while (!wholeBlocks.empty()) {
+        const std::size_t count = std::min(kChunk, wholeBlocks.size());
+        m_buffer.resize(count);
+        int written = 0;
+        if (EVP_EncryptUpdate(m_pCipher, m_buffer.data(), &written, wholeBlocks.data(), static_cast<int>(count)) != 1 ||
+            static_cast<std::size_t>(written) != count || EVP_MAC_update(m_pMac, m_buffer.data(), count) != 1) {
+            throw CPackError("AES-256 encryption failed");
+        }
+        m_output.Write(m_buffer);
+        wholeBlocks = wholeBlocks.subspan(count);
+    }
+}
+
+void CAuthenticatedEncryptor::Finish() {
+    if (m_nPending != 0) {
+        std::fill(m_pending + m_nPending, m_pending + kBlockSize, std::uint8_t{0});
+        EncryptAndSend({m_pending, kBlockSize});
+        m_nPending = 0;
+    }
+    m_protection.m_protection.m_nPlainSize = m_nWritten;
+    const auto header = m_protection.m_protection.Header();
+    if (EVP_MAC_update(m_pMac, header.data(), header.size()) != 1) {
+        throw CPackError("HMAC-SHA256 failed");
+    }
+    FinishHmac(m_pMac, m_protection.m_protection.m_tag);
 }

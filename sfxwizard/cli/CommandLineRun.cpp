@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "ArchiveKeyTables.h"
 #include "ArchiveProject.h"
 #include "Console.h"
 #include "ExtractionEngine.h"
@@ -16,6 +15,7 @@
 #include "FileSystem.h"
 #include "MemoryFile.h"
 #include "Paths.h"
+#include "PayloadDigest.h"
 #include "PayloadView.h"
 #include "SecureZero.h"
 #include "StringHelpers.h"
@@ -190,6 +190,13 @@ int CCommandLineRun::Run() {
         Message(std::string(GetResourceString(IDS_ERR_LOAD_PROJECT)));
         return ExitDamaged;
     }
+    // Whatever reads the payload first compares it with its digest, so that
+    // a damaged one is refused before anything is written or listed.
+    if (m_options.m_action != CCommandLineOptions::EAction::ShowLicence &&
+        CheckPayloadDigest() == EPayloadDigest::Mismatch) {
+        Message("the archive is damaged: its payload does not match the CRC-32 it was packed with");
+        return ExitDamaged;
+    }
     switch (m_options.m_action) {
     case CCommandLineOptions::EAction::List:
         return List();
@@ -246,9 +253,7 @@ int CCommandLineRun::OpenPayload(CZipReader& reader) {
     try {
         // A protected payload is read through a view that decrypts each
         // piece as it is read, as the extraction engine does: no copy.
-        reader.Open(theProject.PasswordProtected != 0
-                        ? CPayloadView(m_payloadFile.GetBytes(), theProject.ArchiveKey, PayloadInitialChainBlock)
-                        : CPayloadView(m_payloadFile.GetBytes()));
+        reader.Open(theProject.PayloadView(m_payloadFile.GetBytes()));
     } catch (const std::exception& e) {
         Message(std::string("the archive is damaged: ") + e.what());
         return ExitDamaged;

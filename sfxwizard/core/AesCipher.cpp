@@ -178,29 +178,34 @@ CAesCipher::~CAesCipher() {
 }
 
 void CAesCipher::SetKey(const std::uint8_t* key, const std::uint8_t* chainBlock, int keyLength, int blockLength) {
-    m_nKeyLength = keyLength;
+    m_nKeyLength = keyLength == 32 ? 32 : 16;
     m_nBlockLength = blockLength;
-    m_nRounds = 10;
-
-    // Key expansion, FIPS-197 section 5.2, with Nk = 4 and Nr = 10.
+    // Key expansion, FIPS-197 section 5.2: Nk = 4 and Nr = 10, or Nk = 8 and
+    // Nr = 14, where every fourth word of a group of eight also passes the
+    // S-box.
+    const std::size_t nk = static_cast<std::size_t>(m_nKeyLength) / 4;
+    const std::size_t rounds = nk + 6;
+    m_nRounds = static_cast<int>(rounds);
     Word* w = &m_encryptRoundKeys[0][0];
-    for (std::size_t i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < nk; ++i) {
         w[i] = LoadWord(key + 4 * i);
     }
-    for (std::size_t i = 4; i < 44; ++i) {
+    for (std::size_t i = nk; i < 4 * (rounds + 1); ++i) {
         Word temp = w[i - 1];
-        if (i % 4 == 0) {
-            temp = SubWord((temp << 8) | (temp >> 24)) ^ kRoundConstants[i / 4 - 1];
+        if (i % nk == 0) {
+            temp = SubWord((temp << 8) | (temp >> 24)) ^ kRoundConstants[i / nk - 1];
+        } else if (nk > 6 && i % nk == 4) {
+            temp = SubWord(temp);
         }
-        w[i] = w[i - 4] ^ temp;
+        w[i] = w[i - nk] ^ temp;
     }
 
     // Decryption round keys of the equivalent inverse cipher: reverse order,
     // InvMixColumns on all but the first and the last.
-    for (std::size_t round = 0; round <= 10; ++round) {
+    for (std::size_t round = 0; round <= rounds; ++round) {
         for (std::size_t column = 0; column < 4; ++column) {
-            const Word word = m_encryptRoundKeys[10 - round][column];
-            m_decryptRoundKeys[round][column] = (round == 0 || round == 10) ? word : InverseMixColumn(word);
+            const Word word = m_encryptRoundKeys[rounds - round][column];
+            m_decryptRoundKeys[round][column] = (round == 0 || round == rounds) ? word : InverseMixColumn(word);
         }
     }
 
@@ -212,7 +217,8 @@ void CAesCipher::SetKey(const std::uint8_t* key, const std::uint8_t* chainBlock,
 namespace {
 
 // The states must live in registers, not in arrays in memory: the loops over
-// blocks, rounds and columns are unrolled in full at every optimisation level.
+// blocks and columns are unrolled in full at every optimisation level (the
+// loop over the rounds, 10 or 14, works on the same registers each time).
 #define SFX_UNROLLED _Pragma("GCC unroll 16")
 
 // Decrypts N independent blocks at once with the equivalent inverse cipher.
@@ -220,13 +226,13 @@ namespace {
 // block with those of the other: within one block, every round waits for
 // the previous one.
 template <std::size_t N>
-void DecryptInterleaved(const Word (&roundKeys)[11][4], Word (&state)[N][4]) {
+void DecryptInterleaved(const Word (&roundKeys)[15][4], std::size_t rounds, Word (&state)[N][4]) {
     SFX_UNROLLED for (std::size_t n = 0; n < N; ++n) {
         SFX_UNROLLED for (std::size_t column = 0; column < 4; ++column) {
             state[n][column] ^= roundKeys[0][column];
         }
     }
-    SFX_UNROLLED for (std::size_t round = 1; round < 10; ++round) {
+    for (std::size_t round = 1; round < rounds; ++round) {
         const Word* roundKey = roundKeys[round];
         SFX_UNROLLED for (std::size_t n = 0; n < N; ++n) {
             const Word next[4] = {InverseRoundColumn(state[n], 0, roundKey[0]),
@@ -238,7 +244,7 @@ void DecryptInterleaved(const Word (&roundKeys)[11][4], Word (&state)[N][4]) {
             }
         }
     }
-    const Word* lastKey = roundKeys[10];
+    const Word* lastKey = roundKeys[rounds];
     SFX_UNROLLED for (std::size_t n = 0; n < N; ++n) {
         const Word result[4] = {InverseFinalColumn(state[n], 0, lastKey[0]), InverseFinalColumn(state[n], 1, lastKey[1]),
                                 InverseFinalColumn(state[n], 2, lastKey[2]), InverseFinalColumn(state[n], 3, lastKey[3])};
@@ -261,7 +267,7 @@ constexpr std::size_t kTableLanes = SFX_AES_TABLE_LANES;
 
 void CAesCipher::DecryptWords(const std::uint32_t input[4], std::uint32_t output[4]) const {
     Word state[1][4] = {{input[0], input[1], input[2], input[3]}};
-    DecryptInterleaved(m_decryptRoundKeys, state);
+    DecryptInterleaved(m_decryptRoundKeys, static_cast<std::size_t>(m_nRounds), state);
     for (std::size_t column = 0; column < 4; ++column) {
         output[column] = state[0][column];
     }
@@ -292,7 +298,7 @@ void CAesCipher::DecryptWithTables(std::uint8_t* chain, const std::uint8_t* inpu
             LoadBlock(input + 16 * (i + lane), ciphertext[lane]);
             LoadBlock(input + 16 * (i + lane), state[lane]);
         }
-        DecryptInterleaved(m_decryptRoundKeys, state);
+        DecryptInterleaved(m_decryptRoundKeys, static_cast<std::size_t>(m_nRounds), state);
         for (std::size_t lane = 0; lane < kTableLanes; ++lane) {
             if (chain != nullptr) {
                 const Word* before = lane == 0 ? previous : ciphertext[lane - 1];
@@ -311,7 +317,7 @@ void CAesCipher::DecryptWithTables(std::uint8_t* chain, const std::uint8_t* inpu
         Word state[1][4];
         LoadBlock(input + 16 * i, ciphertext);
         LoadBlock(input + 16 * i, state[0]);
-        DecryptInterleaved(m_decryptRoundKeys, state);
+        DecryptInterleaved(m_decryptRoundKeys, static_cast<std::size_t>(m_nRounds), state);
         for (std::size_t column = 0; column < 4; ++column) {
             if (chain != nullptr) {
                 state[0][column] ^= previous[column];
@@ -328,13 +334,14 @@ void CAesCipher::DecryptWithTables(std::uint8_t* chain, const std::uint8_t* inpu
 void CAesCipher::DecryptWithInstructions(std::uint8_t* chain, const std::uint8_t* input, std::uint8_t* output,
                                          std::size_t blocks) const {
     AesInstructions::RoundKeyBytes roundKeys;
-    for (std::size_t round = 0; round < 11; ++round) {
+    const auto rounds = static_cast<std::size_t>(m_nRounds);
+    for (std::size_t round = 0; round <= rounds; ++round) {
         StoreBlock(m_decryptRoundKeys[round], roundKeys[round]);
     }
     if (chain == nullptr) {
-        AesInstructions::DecryptEcb(roundKeys, input, output, blocks);
+        AesInstructions::DecryptEcb(roundKeys, rounds, input, output, blocks);
     } else {
-        AesInstructions::DecryptCbc(roundKeys, chain, input, output, blocks);
+        AesInstructions::DecryptCbc(roundKeys, rounds, chain, input, output, blocks);
     }
     SecureZero(roundKeys, sizeof roundKeys);
 }

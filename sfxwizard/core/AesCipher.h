@@ -3,7 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// AES-128 decryption (FIPS-197) in ECB and CBC mode: with the processor's
+// AES decryption (FIPS-197) with 128-bit keys (the specified format) and
+// 256-bit keys (the authenticated format), in ECB and CBC mode: with the processor's
 // AES instructions where it has them (chosen at run time), otherwise with
 // lookup tables. Calling order: construct, SetKey, Decrypt as often as
 // needed (CBC carries its chain block from one call to the next), destroy.
@@ -22,11 +23,12 @@ public:
     CAesCipher& operator=(const CAesCipher&) = default;
 
     // Expands the key into both round-key sets and takes 16 bytes of
-    // chainBlock as the CBC chain block. Only keyLength == 16 and
-    // blockLength == 16 are supported; both pointers must cover 16 bytes.
+    // chainBlock as the CBC chain block. keyLength is 16 (AES-128, 10
+    // rounds) or 32 (AES-256, 14 rounds); blockLength is 16. `key` covers
+    // keyLength bytes, chainBlock 16.
     void SetKey(const std::uint8_t* key, const std::uint8_t* chainBlock, int keyLength, int blockLength);
 
-    // The AES-128 inverse cipher of one 16-byte block; input and output may
+    // The AES inverse cipher of one 16-byte block; input and output may
     // be the same block.
     void DecryptBlock(const std::uint8_t* input, std::uint8_t* output) const;
 
@@ -56,8 +58,9 @@ private:
     void DecryptWithInstructions(std::uint8_t* chain, const std::uint8_t* input, std::uint8_t* output,
                                  std::size_t blocks) const;
 
-    std::uint32_t m_encryptRoundKeys[11][4] = {};
-    std::uint32_t m_decryptRoundKeys[11][4] = {};
+    static constexpr std::size_t kMaxRounds = 14;
+    std::uint32_t m_encryptRoundKeys[kMaxRounds + 1][4] = {};
+    std::uint32_t m_decryptRoundKeys[kMaxRounds + 1][4] = {};
     int m_nKeyLength = 0;
     int m_nBlockLength = 0;
     int m_nRounds = 0;

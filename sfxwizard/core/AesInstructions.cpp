@@ -25,12 +25,14 @@ constexpr std::size_t kLanes = 8;
 #define SFX_UNROLLED _Pragma("GCC unroll 16")
 
 struct SRoundKeys {
-    __m128i m_keys[11];
+    __m128i m_keys[15];
+    std::size_t m_nRounds;
 };
 
-SFX_AES_TARGET SRoundKeys LoadRoundKeys(const RoundKeyBytes& roundKeys) {
+SFX_AES_TARGET SRoundKeys LoadRoundKeys(const RoundKeyBytes& roundKeys, std::size_t rounds) {
     SRoundKeys keys;
-    for (std::size_t i = 0; i < 11; ++i) {
+    keys.m_nRounds = rounds;
+    for (std::size_t i = 0; i <= rounds; ++i) {
         keys.m_keys[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(roundKeys[i]));
     }
     return keys;
@@ -38,24 +40,24 @@ SFX_AES_TARGET SRoundKeys LoadRoundKeys(const RoundKeyBytes& roundKeys) {
 
 SFX_AES_TARGET inline __m128i DecryptOne(const SRoundKeys& keys, __m128i block) {
     block = _mm_xor_si128(block, keys.m_keys[0]);
-    SFX_UNROLLED for (std::size_t round = 1; round < 10; ++round) {
+    for (std::size_t round = 1; round < keys.m_nRounds; ++round) {
         block = _mm_aesdec_si128(block, keys.m_keys[round]);
     }
-    return _mm_aesdeclast_si128(block, keys.m_keys[10]);
+    return _mm_aesdeclast_si128(block, keys.m_keys[keys.m_nRounds]);
 }
 
 SFX_AES_TARGET inline void DecryptLanes(const SRoundKeys& keys, __m128i (&blocks)[kLanes]) {
     SFX_UNROLLED for (__m128i& block : blocks) {
         block = _mm_xor_si128(block, keys.m_keys[0]);
     }
-    SFX_UNROLLED for (std::size_t round = 1; round < 10; ++round) {
+    for (std::size_t round = 1; round < keys.m_nRounds; ++round) {
         const __m128i key = keys.m_keys[round];
         SFX_UNROLLED for (__m128i& block : blocks) {
             block = _mm_aesdec_si128(block, key);
         }
     }
     SFX_UNROLLED for (__m128i& block : blocks) {
-        block = _mm_aesdeclast_si128(block, keys.m_keys[10]);
+        block = _mm_aesdeclast_si128(block, keys.m_keys[keys.m_nRounds]);
     }
 }
 
@@ -89,9 +91,9 @@ bool Available() {
     return answer == 1;
 }
 
-SFX_AES_TARGET void DecryptEcb(const RoundKeyBytes& roundKeys, const std::uint8_t* input, std::uint8_t* output,
-                               std::size_t blocks) {
-    const SRoundKeys keys = LoadRoundKeys(roundKeys);
+SFX_AES_TARGET void DecryptEcb(const RoundKeyBytes& roundKeys, std::size_t rounds, const std::uint8_t* input,
+                               std::uint8_t* output, std::size_t blocks) {
+    const SRoundKeys keys = LoadRoundKeys(roundKeys, rounds);
     std::size_t i = 0;
     for (; blocks - i >= kLanes; i += kLanes) {
         __m128i lanes[kLanes];
@@ -108,9 +110,9 @@ SFX_AES_TARGET void DecryptEcb(const RoundKeyBytes& roundKeys, const std::uint8_
     }
 }
 
-SFX_AES_TARGET void DecryptCbc(const RoundKeyBytes& roundKeys, std::uint8_t chain[16], const std::uint8_t* input,
-                               std::uint8_t* output, std::size_t blocks) {
-    const SRoundKeys keys = LoadRoundKeys(roundKeys);
+SFX_AES_TARGET void DecryptCbc(const RoundKeyBytes& roundKeys, std::size_t rounds, std::uint8_t chain[16],
+                               const std::uint8_t* input, std::uint8_t* output, std::size_t blocks) {
+    const SRoundKeys keys = LoadRoundKeys(roundKeys, rounds);
     __m128i previous = Load(chain);
     std::size_t i = 0;
     // Every ciphertext block of a group is loaded before any plaintext of
@@ -141,9 +143,9 @@ SFX_AES_TARGET void DecryptCbc(const RoundKeyBytes& roundKeys, std::uint8_t chai
 
 bool Available() { return false; }
 
-void DecryptEcb(const RoundKeyBytes&, const std::uint8_t*, std::uint8_t*, std::size_t) {}
+void DecryptEcb(const RoundKeyBytes&, std::size_t, const std::uint8_t*, std::uint8_t*, std::size_t) {}
 
-void DecryptCbc(const RoundKeyBytes&, std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::size_t) {}
+void DecryptCbc(const RoundKeyBytes&, std::size_t, std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::size_t) {}
 
 #endif
 

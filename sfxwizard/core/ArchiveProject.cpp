@@ -62,6 +62,10 @@ bool CArchiveProject::Load() {
 
         if (PasswordProtected != 0) {
             CMemoryFile block;
+            if (LoadFileResource(block, kProtectionBlock)) {
+                Protection = CPayloadProtection::Decode(block.GetBytes());
+                return Protection.has_value();
+            }
             if (!LoadFileResource(block, "PWDTEST")) {
                 return false;
             }

@@ -4,7 +4,6 @@
 #include <exception>
 #include <memory>
 
-#include "ArchiveKeyTables.h"
 #include "ArchiveProject.h"
 #include "DecodeAhead.h"
 #include "EntryRules.h"
@@ -21,8 +20,6 @@
 #include "resources/StringTable.h"
 
 namespace {
-
-constexpr std::size_t kArchiveKeyLength = 16;
 
 // Inside a long entry the user interface is kept alive after every this
 // many bytes written; the decryption pumps after each of its slices.
@@ -231,13 +228,12 @@ void CExtractionEngine::CRun::LoadPayload() {
 
 void CExtractionEngine::CRun::DecryptPayloadOnce() {
     ShowStatus(std::string(GetResourceString(IDS_STATUS_DECRYPTING)), 0, 1);
-    if (theProject.ArchiveKey.size() != kArchiveKeyLength) {
+    if (theProject.ArchiveKey.empty()) {
         throw CExtractionError("no archive key: the password was never checked");
     }
     // The mapped resource is read-only and is never copied: the ZIP reader
     // reads through a view that decrypts each piece as it is read.
-    m_engine.m_decryptingView =
-        CPayloadView(m_engine.m_payloadFile.GetBytes(), theProject.ArchiveKey, PayloadInitialChainBlock);
+    m_engine.m_decryptingView = theProject.PayloadView(m_engine.m_payloadFile.GetBytes());
     m_engine.m_bDecrypted = true;
 }
 

@@ -1,11 +1,13 @@
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <vector>
 
 #include "AesCipher.h"
 #include "ArchiveKey.h"
 #include "ArchiveKeyTables.h"
 #include "ArchiveProject.h"
+#include "FileResource.h"
 #include "SecureZero.h"
 
 // PWDTEST holds the ECB encryption, under the archive key, of 16-byte blocks
@@ -14,6 +16,19 @@
 bool CArchiveProject::VerifyPassword(const char* password) {
     if (PasswordProtected == 0) {
         return true;
+    }
+    if (Protection) {
+        SecureZero(ArchiveKey.data(), ArchiveKey.size());
+        ArchiveKey.clear();
+        try {
+            CMemoryFile payload;
+            return LoadFileResource(payload, "ARCHIVE") &&
+                   AuthenticatePayload(password, *Protection, payload.GetBytes(), ArchiveKey);
+        } catch (const std::exception&) {
+            // The system's cryptography refused, or no memory: no password
+            // can be accepted then.
+            return false;
+        }
     }
 
     DeriveArchiveKey(password, ArchiveKey);
@@ -40,4 +55,15 @@ bool CArchiveProject::VerifyPassword(const char* password) {
     }
     SecureZero(work.data(), work.size());
     return sum == PasswordVerificationTarget;
+}
+
+CPayloadView CArchiveProject::PayloadView(std::span<const std::uint8_t> stored) const {
+    if (PasswordProtected == 0) {
+        return CPayloadView(stored);
+    }
+    if (Protection) {
+        return CPayloadView(stored, ArchiveKey, Protection->m_initialChainBlock,
+                            static_cast<std::size_t>(Protection->m_nPlainSize));
+    }
+    return CPayloadView(stored, ArchiveKey, PayloadInitialChainBlock, stored.size());
 }

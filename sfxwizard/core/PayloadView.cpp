@@ -9,19 +9,22 @@ constexpr std::size_t kBlock = 16;
 
 }  // namespace
 
-CPayloadView::CPayloadView(std::span<const std::uint8_t> stored, const std::vector<std::uint8_t>& key,
-                           std::span<const std::uint8_t, 16> initialChainBlock)
-    : m_stored(stored), m_cipher(std::in_place) {
-    if (key.size() != kBlock) {
-        throw CLogicError("an archive key has 16 bytes");
+CPayloadView::CPayloadView(std::span<const std::uint8_t> stored, std::span<const std::uint8_t> key,
+                           std::span<const std::uint8_t, 16> initialChainBlock, std::size_t plainSize)
+    : m_stored(stored), m_nSize(plainSize), m_cipher(std::in_place) {
+    if (key.size() != 16 && key.size() != 32) {
+        throw CLogicError("an AES key has 16 or 32 bytes");
     }
-    m_cipher->SetKey(key.data(), initialChainBlock.data(), static_cast<int>(kBlock), static_cast<int>(kBlock));
+    if (plainSize > stored.size()) {
+        throw CLogicError("a payload is no longer than its stored bytes");
+    }
+    m_cipher->SetKey(key.data(), initialChainBlock.data(), static_cast<int>(key.size()), static_cast<int>(kBlock));
     std::copy(initialChainBlock.begin(), initialChainBlock.end(), m_initialChainBlock);
 }
 
 std::span<const std::uint8_t> CPayloadView::Read(std::size_t offset, std::size_t count,
                                                  std::vector<std::uint8_t>& buffer) const {
-    if (offset > m_stored.size() || count > m_stored.size() - offset) {
+    if (offset > m_nSize || count > m_nSize - offset) {
         throw CLogicError("read past the end of the payload");
     }
     if (!m_cipher) {

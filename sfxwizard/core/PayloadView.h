@@ -19,14 +19,16 @@ public:
     CPayloadView() = default;
     // Plain bytes, read in place.
     explicit CPayloadView(std::span<const std::uint8_t> plain) : m_stored(plain) {}
-    // A payload whose whole 16-byte blocks are AES-128-CBC encrypted under
-    // `key` (16 bytes) from `initialChainBlock` (16 bytes); a final part of
-    // fewer than 16 bytes is stored plain.
-    CPayloadView(std::span<const std::uint8_t> stored, const std::vector<std::uint8_t>& key,
-                 std::span<const std::uint8_t, 16> initialChainBlock);
+    // A payload of `plainSize` bytes whose whole 16-byte blocks are
+    // AES-CBC encrypted under `key` (16 bytes: AES-128, 32: AES-256) from
+    // `initialChainBlock`; a final part of fewer than 16 bytes is stored
+    // plain. The stored bytes may run on past plainSize (the padding of the
+    // authenticated format), never fall short of it (CLogicError).
+    CPayloadView(std::span<const std::uint8_t> stored, std::span<const std::uint8_t> key,
+                 std::span<const std::uint8_t, 16> initialChainBlock, std::size_t plainSize);
 
-    [[nodiscard]] std::size_t size() const { return m_stored.size(); }
-    [[nodiscard]] bool empty() const { return m_stored.empty(); }
+    [[nodiscard]] std::size_t size() const { return m_nSize; }
+    [[nodiscard]] bool empty() const { return m_nSize == 0; }
     [[nodiscard]] bool IsEncrypted() const { return m_cipher.has_value(); }
 
     // The plain bytes [offset, offset + count), which must lie within the
@@ -41,6 +43,7 @@ public:
 
 private:
     std::span<const std::uint8_t> m_stored;
+    std::size_t m_nSize = m_stored.size();
     std::optional<CAesCipher> m_cipher;
     std::uint8_t m_initialChainBlock[16] = {};
 };

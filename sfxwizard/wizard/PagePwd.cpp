@@ -21,7 +21,14 @@ void CPagePwd::DoDataExchange(CDataExchange& dx) {
     if (!dx.m_bSaveAndValidate) {
         return;
     }
-    if (!theProject.VerifyPassword(m_strPassword.c_str())) {
+    // In the authenticated format the check derives the key slowly on
+    // purpose and reads the whole payload: a fraction of a second or more.
+    bool bAccepted = false;
+    {
+        const CWaitCursor wait;
+        bAccepted = theProject.VerifyPassword(m_strPassword.c_str());
+    }
+    if (!bAccepted) {
         GetUi().ShowMessageBox(GetResourceString(IDS_ERR_WRONG_PASSWORD), EMessageBoxButtons::Ok,
                                EMessageBoxIcon::Stop);
         dx.Fail();

@@ -1,6 +1,7 @@
 #include "wizard/SfxApp.h"
 
 #include "ArchiveProject.h"
+#include "PayloadDigest.h"
 #include "ProgramFile.h"
 #include "resources/ResourceIds.h"
 #include "resources/StringTable.h"
@@ -9,10 +10,14 @@
 
 CSfxApp::CSfxApp() : m_strAppName(GetProgramFileName()) {}
 
+bool CSfxApp::LoadArchive() {
+    return theProject.Load() && CheckPayloadDigest() != EPayloadDigest::Mismatch;
+}
+
 bool CSfxApp::InitInstance() {
     CUiContext& ui = GetUi();
     ui.SetAppName(m_strAppName);
-    if (!theProject.Load()) {
+    if (!LoadArchive()) {
         ui.ShowMessageBox(GetResourceString(IDS_ERR_LOAD_PROJECT), EMessageBoxButtons::Ok, EMessageBoxIcon::Stop);
         m_nExitCode = ExitProjectNotLoaded;
         return false;

@@ -15,6 +15,12 @@ public:
     // once it returns.
     bool InitInstance();
 
+    // Start-up's load: the archive project (theProject), and the payload
+    // compared with its digest, so that a damaged payload is refused before
+    // any page and nothing of it is ever written. False on either failure,
+    // which start-up reports with message 200.
+    [[nodiscard]] static bool LoadArchive();
+
     [[nodiscard]] const std::string& GetAppName() const { return m_strAppName; }
 
     // The process exit status that tells a calling script how the run ended:

@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <span>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "ChildProcess.h"
 #include "InstallTestSupport.h"
+#include "ResourceContainer.h"
 #include "cli/CommandLineOptions.h"
 
 // The archive's command line: packed archives run as programs with options,
@@ -36,7 +38,13 @@ std::string Noise() {
     return strNoise;
 }
 
-enum class EArchive { Plain, Protected, Forced, Damaged, NoCommandLine };
+// DamagedWithoutDigest: one byte of an entry's data flipped in an archive
+// that carries no digest of its payload (as another packer's), so that the
+// damage is found only when the entry is read.
+// LegacyProtected: the specified format (sfxpack --legacy-protection).
+// TamperedProtected: a protected archive whose payload was changed by someone
+// who also removed its CRC-32; only the password's authentication finds it.
+enum class EArchive { Plain, Protected, LegacyProtected, TamperedProtected, Forced, DamagedWithoutDigest, NoCommandLine };
 // What the target holds afterwards: nothing (or only what was there),
 // the whole tree, the whole tree with the old readme.txt kept or replaced,
 // or a run that stopped before readme.txt (the last entry): it is missing
@@ -67,7 +75,7 @@ void PrintTo(const CCommandLineCase& c, std::ostream* pOut) {
     *pOut << c.m_pszName;
 }
 
-class CommandLineTest : public ::testing::TestWithParam<CCommandLineCase> {
+class CCommandLineFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string strTemplate = (fs::temp_directory_path() / "sfx-cli-XXXXXX").string();
@@ -92,11 +100,23 @@ protected:
         case EArchive::Protected:
             argv.insert(argv.end(), {"--password-file", (m_root / "password.txt").string()});
             break;
+        case EArchive::LegacyProtected:
+            argv.insert(argv.end(), {"--password-file", (m_root / "password.txt").string(), "--legacy-protection"});
+            break;
+        case EArchive::TamperedProtected:
+            WriteFile(m_root / "empty", "");
+            argv.insert(argv.end(), {"--password-file", (m_root / "password.txt").string(), "--raw",
+                                     "ARCHIVECRC=" + (m_root / "empty").string()});
+            break;
         case EArchive::Forced:
             argv.insert(argv.end(), {"--target-dir", (m_root / "fixed").string(), "--target-dir-forced"});
             break;
         case EArchive::NoCommandLine:
             argv.emplace_back("--no-command-line");
+            break;
+        case EArchive::DamagedWithoutDigest:
+            WriteFile(m_root / "empty", "");
+            argv.insert(argv.end(), {"--raw", "ARCHIVECRC=" + (m_root / "empty").string()});
             break;
         default:
             break;
@@ -104,8 +124,17 @@ protected:
         argv.insert(argv.end(), {"-o", Archive().string(), (m_root / "src").string()});
         std::string strOutput;
         ASSERT_EQ(RunToEnd(argv, strOutput), 0) << strOutput;
-        if (archive == EArchive::Damaged) {
+        if (archive == EArchive::DamagedWithoutDigest) {
             Damage();
+        }
+        if (archive == EArchive::TamperedProtected) {
+            std::string strBytes = ReadFile(Archive());
+            const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(strBytes.data()),
+                                                      strBytes.size());
+            const std::span<const std::uint8_t> payload = CResourceContainer(bytes).Find("ARCHIVE");
+            ASSERT_FALSE(payload.empty());
+            strBytes[static_cast<std::size_t>(payload.data() - bytes.data()) + payload.size() / 2] ^= 0x01;
+            WriteFile(Archive(), strBytes);
         }
     }
 
@@ -143,6 +172,8 @@ protected:
     std::string m_strOut;
     std::string m_strErr;
 };
+
+class CommandLineTest : public CCommandLineFixture, public ::testing::WithParamInterface<CCommandLineCase> {};
 
 TEST_P(CommandLineTest, ExitStatusMessageAndTree) {
     const CCommandLineCase& c = GetParam();
@@ -222,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
                          ExitDone, "", "-rw-", ETree::Untouched},
         CCommandLineCase{"CheckSoundArchive", EArchive::Plain, false, {"--check"}, ExitDone, "", "all sound",
                          ETree::Untouched},
-        CCommandLineCase{"CheckNamesTheDamagedEntry", EArchive::Damaged, false, {"--check"}, ExitDamaged,
+        CCommandLineCase{"CheckNamesTheDamagedEntry", EArchive::DamagedWithoutDigest, false, {"--check"}, ExitDamaged,
                          "damaged entry 'noise.bin'", "", ETree::Untouched},
         CCommandLineCase{"ShowLicence", EArchive::Plain, false, {"--show-licence"}, ExitDone, "", "Terms of use.",
                          ETree::Untouched},
@@ -232,6 +263,12 @@ INSTANTIATE_TEST_SUITE_P(
                          "--show-licence' and accept it with --accept-licence", "", ETree::Untouched},
         CCommandLineCase{"WrongPasswordFile", EArchive::Protected, false, With(kInstall, {"--password-file", "@W"}),
                          ExitUsage, "Wrong password.", "", ETree::Untouched},
+        CCommandLineCase{"LegacyFormatStillInstalls", EArchive::LegacyProtected, false,
+                         With(kInstall, {"--password-file", "@P"}), ExitDone, "", "", ETree::Installed},
+        CCommandLineCase{"LegacyFormatWrongPassword", EArchive::LegacyProtected, false,
+                         With(kInstall, {"--password-file", "@W"}), ExitUsage, "Wrong password.", "", ETree::Untouched},
+        CCommandLineCase{"TamperedPayloadRefusedByItsAuthentication", EArchive::TamperedProtected, false,
+                         With(kInstall, {"--password-file", "@P"}), ExitUsage, "Wrong password.", "", ETree::Untouched},
         CCommandLineCase{"MissingPasswordFile", EArchive::Protected, false,
                          With(kInstall, {"--password-file", "/nonexistent/pw"}), ExitUsage,
                          "cannot read the password", "", ETree::Untouched},
@@ -240,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
         CCommandLineCase{"RelativeTargetRefused", EArchive::Plain, false,
                          {"--target", "relative/dir", "--accept-licence"}, ExitUsage,
                          "The target directory path must not be relative.", "", ETree::Untouched},
-        CCommandLineCase{"DamagedArchiveInstall", EArchive::Damaged, false, kInstall, ExitDamaged,
+        CCommandLineCase{"DamagedArchiveInstall", EArchive::DamagedWithoutDigest, false, kInstall, ExitDamaged,
                          "Error extracting the archive.", "", ETree::StoppedBeforeReadme},
         CCommandLineCase{"OverwriteNeverByDefaultStops", EArchive::Plain, true, kInstall, ExitFailed,
                          "The destination file 'readme.txt' already exists.", "", ETree::StoppedBeforeReadme},
@@ -266,5 +303,79 @@ INSTANTIATE_TEST_SUITE_P(
         CCommandLineCase{"NoCommandLineRunsTheWizard", EArchive::NoCommandLine, false, kInstall, ExitCancelled, "",
                          "== Demo Setup ==", ETree::Untouched}),
     [](const auto& testInfo) { return std::string(testInfo.param.m_pszName); });
+
+// One byte flipped anywhere in the stored payload of a plain or a protected
+// archive: every action that reads the payload refuses it before reading
+// anything out of it, with exit status 1, and nothing is written.
+enum class EDamage { FirstEntry, Middle, CentralDirectory, LastByte };
+
+struct CDamageCase {
+    const char* m_pszName;
+    EDamage m_where;
+};
+
+class CommandLineDamageTest : public CCommandLineFixture, public ::testing::WithParamInterface<CDamageCase> {};
+
+// The ARCHIVE block's place in the archive file.
+std::span<const std::uint8_t> PayloadOf(const std::string& strFile) {
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(strFile.data()), strFile.size());
+    return CResourceContainer(bytes).Find("ARCHIVE");
+}
+
+TEST_P(CommandLineDamageTest, PayloadWithOneFlippedByteIsRefusedAndNothingIsWritten) {
+    // Where the byte goes, from the plain payload's ZIP structure; the
+    // protected payload keeps its layout block for block.
+    Pack(EArchive::Plain);
+    const std::string strPlain = ReadFile(Archive());
+    const std::span<const std::uint8_t> zip = PayloadOf(strPlain);
+    ASSERT_GT(zip.size(), 22u);
+    const std::size_t nEnd = zip.size() - 22;
+    const std::size_t nDirectory = std::size_t{zip[nEnd + 16]} | std::size_t{zip[nEnd + 17]} << 8 |
+                                   std::size_t{zip[nEnd + 18]} << 16 | std::size_t{zip[nEnd + 19]} << 24;
+    std::size_t nOffset = 0;
+    switch (GetParam().m_where) {
+    case EDamage::FirstEntry:
+        nOffset = std::size_t{30} + (std::size_t{zip[26]} | std::size_t{zip[27]} << 8) + 2;
+        break;
+    case EDamage::Middle:
+        nOffset = zip.size() / 2;
+        break;
+    case EDamage::CentralDirectory:
+        nOffset = nDirectory + 20;
+        break;
+    case EDamage::LastByte:
+        nOffset = zip.size() - 1;
+        break;
+    }
+
+    for (const EArchive archive : {EArchive::Plain, EArchive::Protected}) {
+        SCOPED_TRACE(archive == EArchive::Plain ? "plain" : "protected");
+        Pack(archive);
+        std::string strBytes = ReadFile(Archive());
+        const std::span<const std::uint8_t> payload = PayloadOf(strBytes);
+        ASSERT_GE(payload.size(), zip.size());
+        const std::size_t nAt = static_cast<std::size_t>(payload.data() - reinterpret_cast<const std::uint8_t*>(strBytes.data()));
+        strBytes[nAt + (GetParam().m_where == EDamage::LastByte ? payload.size() - 1 : nOffset)] ^= 0x20;
+        WriteFile(Archive(), strBytes);
+        fs::permissions(Archive(), fs::perms::owner_all);
+
+        for (const std::vector<std::string>& args :
+             {With(kInstall, {"--password-file", "@P"}), std::vector<std::string>{"--check", "--password-file", "@P"},
+              std::vector<std::string>{"--list", "--password-file", "@P"}}) {
+            SCOPED_TRACE(args.front());
+            EXPECT_EQ(Run(args), ExitDamaged) << m_strErr;
+            EXPECT_THAT(m_strErr, HasSubstr("the archive is damaged: its payload does not match"));
+            EXPECT_THAT(m_strOut, IsEmpty());
+            EXPECT_FALSE(fs::exists(Target()));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CommandLineDamageTest,
+                         ::testing::Values(CDamageCase{"FirstEntry", EDamage::FirstEntry},
+                                           CDamageCase{"Middle", EDamage::Middle},
+                                           CDamageCase{"CentralDirectory", EDamage::CentralDirectory},
+                                           CDamageCase{"LastByte", EDamage::LastByte}),
+                         [](const ::testing::TestParamInfo<CDamageCase>& caseInfo) { return std::string(caseInfo.param.m_pszName); });
 
 } // namespace

@@ -27,24 +27,41 @@ Bytes KeyOfPassword(const char* password) {
     return key;
 }
 
-TEST(AesCipher, DecryptBlockGivesThePlaintextOfTheFips197Example) {
-    const Bytes key = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,
-                       0x08, 0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x0e, 0x0f};
-    const Bytes ciphertext = {0x69, 0xc4, 0xe0, 0xd8, 0x6a, 0x7b, 0x04, 0x30,
-                              0xd8, 0xcd, 0xb7, 0x80, 0x70, 0xb4, 0xc5, 0x5a};
+// The examples of FIPS-197 appendix C.1 (AES-128) and C.3 (AES-256), with
+// each engine.
+TEST(AesCipher, DecryptBlockGivesThePlaintextOfTheFips197Examples) {
     const Bytes plaintext = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
                              0x88, 0x99, 0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff};
+    const struct {
+        std::size_t nKeyLength;
+        Bytes ciphertext;
+    } examples[] = {
+        {16, {0x69, 0xc4, 0xe0, 0xd8, 0x6a, 0x7b, 0x04, 0x30, 0xd8, 0xcd, 0xb7, 0x80, 0x70, 0xb4, 0xc5, 0x5a}},
+        {32, {0x8e, 0xa2, 0xb7, 0xca, 0x51, 0x67, 0x45, 0xbf, 0xea, 0xfc, 0x49, 0x90, 0x4b, 0x49, 0x60, 0x89}},
+    };
     const Bytes zeroChain(16, 0);
-    CAesCipher cipher;
-    cipher.SetKey(key.data(), zeroChain.data(), 16, 16);
+    for (const auto& example : examples) {
+        for (const CAesCipher::EEngine engine : {CAesCipher::EEngine::Tables, CAesCipher::EEngine::AesInstructions}) {
+            CAesCipher cipher;
+            if (!cipher.SetEngine(engine)) {
+                continue;  // no AES instructions here: the tables alone
+            }
+            SCOPED_TRACE(testing::Message() << example.nKeyLength * 8 << "-bit key, engine "
+                                            << static_cast<int>(engine));
+            Bytes key(example.nKeyLength);
+            for (std::size_t i = 0; i < key.size(); ++i) {
+                key[i] = static_cast<std::uint8_t>(i);
+            }
+            cipher.SetKey(key.data(), zeroChain.data(), static_cast<int>(key.size()), 16);
 
-    Bytes out(16);
-    cipher.DecryptBlock(ciphertext.data(), out.data());
-    EXPECT_EQ(out, plaintext);
-
-    Bytes inPlace = ciphertext;
-    cipher.DecryptBlock(inPlace.data(), inPlace.data());
-    EXPECT_EQ(inPlace, plaintext);
+            Bytes out(16);
+            cipher.DecryptBlock(example.ciphertext.data(), out.data());
+            EXPECT_EQ(out, plaintext);
+            Bytes inPlace = example.ciphertext;
+            cipher.Decrypt(inPlace.data(), inPlace.data(), 16, CAesCipher::ECB);
+            EXPECT_EQ(inPlace, plaintext);
+        }
+    }
 }
 
 struct SModeCase {
@@ -52,6 +69,7 @@ struct SModeCase {
     int nMode;
     openssl_aes::Mode opensslMode;
     CAesCipher::EEngine eEngine;
+    std::size_t nKeyLength;  // 16: AES-128, 32: AES-256
 };
 
 void PrintTo(const SModeCase& modeCase, std::ostream* out) { *out << modeCase.szName; }
@@ -68,13 +86,13 @@ protected:
     }
 
     std::mt19937 m_random{GetParam().nMode == CAesCipher::CBC ? 2024u : 1997u};
-    const Bytes m_key = RandomBytes(m_random, 16);
+    const Bytes m_key = RandomBytes(m_random, GetParam().nKeyLength);
     const Bytes m_iv = RandomBytes(m_random, 16);
 
     CAesCipher KeyedCipher() const {
         CAesCipher cipher;
         EXPECT_TRUE(cipher.SetEngine(GetParam().eEngine));
-        cipher.SetKey(m_key.data(), m_iv.data(), 16, 16);
+        cipher.SetKey(m_key.data(), m_iv.data(), static_cast<int>(m_key.size()), 16);
         return cipher;
     }
 
@@ -127,10 +145,14 @@ TEST_P(AesCipherAgainstOpenSsl, CarriesTheChainBlockAcrossCalls) {
 INSTANTIATE_TEST_SUITE_P(
     Modes, AesCipherAgainstOpenSsl,
     testing::Values(
-        SModeCase{"EcbTables", CAesCipher::ECB, openssl_aes::Mode::Ecb, CAesCipher::EEngine::Tables},
-        SModeCase{"CbcTables", CAesCipher::CBC, openssl_aes::Mode::Cbc, CAesCipher::EEngine::Tables},
-        SModeCase{"EcbAesInstructions", CAesCipher::ECB, openssl_aes::Mode::Ecb, CAesCipher::EEngine::AesInstructions},
-        SModeCase{"CbcAesInstructions", CAesCipher::CBC, openssl_aes::Mode::Cbc, CAesCipher::EEngine::AesInstructions}),
+        SModeCase{"EcbTables", CAesCipher::ECB, openssl_aes::Mode::Ecb, CAesCipher::EEngine::Tables, 16},
+        SModeCase{"CbcTables", CAesCipher::CBC, openssl_aes::Mode::Cbc, CAesCipher::EEngine::Tables, 16},
+        SModeCase{"EcbAesInstructions", CAesCipher::ECB, openssl_aes::Mode::Ecb, CAesCipher::EEngine::AesInstructions, 16},
+        SModeCase{"CbcAesInstructions", CAesCipher::CBC, openssl_aes::Mode::Cbc, CAesCipher::EEngine::AesInstructions, 16},
+        SModeCase{"Ecb256Tables", CAesCipher::ECB, openssl_aes::Mode::Ecb, CAesCipher::EEngine::Tables, 32},
+        SModeCase{"Cbc256Tables", CAesCipher::CBC, openssl_aes::Mode::Cbc, CAesCipher::EEngine::Tables, 32},
+        SModeCase{"Ecb256AesInstructions", CAesCipher::ECB, openssl_aes::Mode::Ecb, CAesCipher::EEngine::AesInstructions, 32},
+        SModeCase{"Cbc256AesInstructions", CAesCipher::CBC, openssl_aes::Mode::Cbc, CAesCipher::EEngine::AesInstructions, 32}),
                          [](const testing::TestParamInfo<SModeCase>& caseInfo) { return caseInfo.param.szName; });
 
 TEST(AesCipher, UsesTheAesInstructionsExactlyWhereTheProcessorHasThem) {

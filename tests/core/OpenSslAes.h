@@ -1,6 +1,6 @@
 #pragma once
 
-// AES-128 through OpenSSL's libcrypto: the independent implementation that the
+// AES-128 and AES-256 through OpenSSL's libcrypto: the independent implementation that the
 // tests hold our cipher and our archive format against.
 
 #include <openssl/evp.h>
@@ -18,13 +18,16 @@ using Bytes = std::vector<std::uint8_t>;
 enum class Direction { Encrypt, Decrypt };
 enum class Mode { Ecb, Cbc };
 
-// Runs AES-128 without padding over data, whose size must be a multiple of 16.
+// Runs AES without padding over data, whose size must be a multiple of 16:
+// AES-128 with a 16-byte key, AES-256 with a 32-byte one.
 inline Bytes Run(Direction direction, Mode mode, const Bytes& key, const Bytes& iv, const Bytes& data) {
     const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(),
                                                                                   &EVP_CIPHER_CTX_free);
-    const EVP_CIPHER* cipher = mode == Mode::Ecb ? EVP_aes_128_ecb() : EVP_aes_128_cbc();
+    const bool wide = key.size() == 32;
+    const EVP_CIPHER* cipher = mode == Mode::Ecb ? (wide ? EVP_aes_256_ecb() : EVP_aes_128_ecb())
+                                                 : (wide ? EVP_aes_256_cbc() : EVP_aes_128_cbc());
     const int encrypt = direction == Direction::Encrypt ? 1 : 0;
-    if (!context || key.size() != 16 ||
+    if (!context || (key.size() != 16 && !wide) ||
         EVP_CipherInit_ex(context.get(), cipher, nullptr, key.data(), mode == Mode::Ecb ? nullptr : iv.data(),
                           encrypt) != 1 ||
         EVP_CIPHER_CTX_set_padding(context.get(), 0) != 1) {

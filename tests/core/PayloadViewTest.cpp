@@ -36,7 +36,7 @@ protected:
     }
 
     CPayloadView View(const Bytes& stored) const {
-        CPayloadView view(stored, m_key, PayloadInitialChainBlock);
+        CPayloadView view(stored, m_key, PayloadInitialChainBlock, stored.size());
         EXPECT_TRUE(view.Cipher()->SetEngine(GetParam()));
         return view;
     }

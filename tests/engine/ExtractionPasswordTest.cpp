@@ -190,7 +190,7 @@ TEST(DecryptingZipReader, ReadsEveryEntryAsThePlainArchiveHasIt) {
         DeriveArchiveKey("Open-Sesame 42", key);
         const auto stored = Encrypt(plain, key);
         for (const auto engine : {CAesCipher::EEngine::Tables, CAesCipher::EEngine::AesInstructions}) {
-            CPayloadView view(stored, key, PayloadInitialChainBlock);
+            CPayloadView view(stored, key, PayloadInitialChainBlock, stored.size());
             if (!view.Cipher()->SetEngine(engine)) {
                 continue;  // no AES instructions on this processor
             }

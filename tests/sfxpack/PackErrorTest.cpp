@@ -60,13 +60,15 @@ const std::vector<CErrorCase>& ErrorCases() {
         {"LevelNotANumber", {"--level=fast", "-o", "@out/a.run", "@source"}, 2, "compression level from 0 to 9"},
         {"QuietAndVerbose", {"-q", "-v", "-o", "@out/a.run", "@source"}, 2, "either --quiet or --verbose"},
 
-        // Passwords whose key is the empty password's key.
-        {"CyrillicPassword", {"--password", "пароль", "-o", "@out/a.run", "@source"}, 2, "same as the empty password"},
-        {"GreekPasswordFromFile", {"--password-file", "@greek-password", "-o", "@out/a.run", "@source"}, 2,
+        {"LegacyProtectionWithoutPassword", {"--legacy-protection", "-o", "@out/a.run", "@source"}, 2,
+         "--legacy-protection needs a password"},
+        // Passwords whose key is the empty password's key in the specified format.
+        {"CyrillicPassword", {"--legacy-protection", "--password", "пароль", "-o", "@out/a.run", "@source"}, 2, "same as the empty password"},
+        {"GreekPasswordFromFile", {"--legacy-protection", "--password-file", "@greek-password", "-o", "@out/a.run", "@source"}, 2,
          "same as the empty password"},
-        {"FirstAlphabetLetterOnly", {"--password", "vvvv", "-o", "@out/a.run", "@source"}, 2,
+        {"FirstAlphabetLetterOnly", {"--legacy-protection", "--password", "vvvv", "-o", "@out/a.run", "@source"}, 2,
          "same as the empty password"},
-        {"TabsAndHyphensAroundV", {"--password", "v\tv-v\t-ß", "-o", "@out/a.run", "@source"}, 2,
+        {"TabsAndHyphensAroundV", {"--legacy-protection", "--password", "v\tv-v\t-ß", "-o", "@out/a.run", "@source"}, 2,
          "same as the empty password"},
 
         // --deploy-licence names a file inside the target directory.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <zlib.h>
+
 #include <numeric>
 
 #include "SfxpackTestSupport.h"
@@ -36,7 +38,8 @@ TEST_F(PackFolderTest, StubComesFirstThenTheFourBlocksInOrder) {
     const CPackedArchive archive = Pack({});
     ASSERT_TRUE(archive.Container().IsValid());
     EXPECT_EQ(AsText(std::span(archive.FileBytes()).first(archive.Container().GetStubSize())), kStubBytes);
-    EXPECT_EQ(archive.Container().GetBlockCount(), 3u);  // no PWDTEST without a password
+    EXPECT_EQ(archive.Container().GetBlockCount(), 4u);  // no PWDTEST without a password
+    EXPECT_EQ(archive.Block("ARCHIVECRC").size(), 4u);
     EXPECT_FALSE(archive.Block("PROJECT").empty());
     EXPECT_TRUE(archive.Block("PWDTEST").empty());
     EXPECT_FALSE(archive.Block("ARCHIVE").empty());
@@ -96,7 +99,25 @@ TEST_F(PackFolderTest, RawBlocksReplaceGeneratedOnesAndAddNewOnes) {
     EXPECT_EQ(AsText(archive.Block("ARCHIVE")), "not a zip at all");
     EXPECT_TRUE(archive.Block("LICENSE").empty());
     EXPECT_EQ(AsText(archive.Block("EXTRA")), "not a zip at all");
-    EXPECT_EQ(archive.Container().GetBlockCount(), 4u);
+    EXPECT_EQ(archive.Container().GetBlockCount(), 5u);
+}
+
+// The digest block holds the CRC-32 of the ARCHIVE block as stored
+// (computed here by zlib, another implementation than the packer's),
+// little-endian: for a plain payload, an encrypted one, and a --raw one.
+TEST_F(PackFolderTest, DigestBlockIsTheCrc32OfTheStoredPayload) {
+    WriteFile(m_scratch / "junk", "not a zip at all");
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{}, std::vector<std::string>{"--password", "Digest-Me 42"},
+          std::vector<std::string>{"--raw", "ARCHIVE=" + (m_scratch / "junk")}}) {
+        SCOPED_TRACE(options.empty() ? "plain" : options.front());
+        const CPackedArchive archive = Pack(options);
+        const std::span<const std::uint8_t> payload = archive.Block("ARCHIVE");
+        const uLong crc = crc32(0, payload.data(), static_cast<uInt>(payload.size()));
+        const std::span<const std::uint8_t> digest = archive.Block("ARCHIVECRC");
+        ASSERT_EQ(digest.size(), 4u);
+        EXPECT_EQ(digest[0] | digest[1] << 8 | digest[2] << 16 | static_cast<uLong>(digest[3]) << 24, crc);
+    }
 }
 
 TEST_F(PackFolderTest, PackedStubContributesOnlyItsProgramPart) {

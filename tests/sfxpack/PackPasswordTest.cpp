@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "ArchiveKey.h"
 #include "ArchiveProject.h"
+#include "PayloadProtection.h"
+#include "PayloadView.h"
 #include "SfxpackTestSupport.h"
 
 using namespace sfxpack_test;
@@ -47,7 +50,11 @@ protected:
         WriteFile(m_scratch / "password.txt", std::string(kPassword) + "\r\nsecond line\n");
     }
 
+    // Packs in the specified format unless m_bLegacy is cleared.
     CRunResult Pack(std::vector<std::string> arguments, const std::string& source, const std::string& input = "") {
+        if (m_bLegacy) {
+            arguments.emplace_back("--legacy-protection");
+        }
         arguments.insert(arguments.end(), {"--stub", m_stub, "-o", m_output, source});
         return RunSfxpack(arguments, input);
     }
@@ -56,6 +63,7 @@ protected:
     std::string m_source = m_scratch / "source";
     std::string m_stub = m_scratch / "stub";
     std::string m_output = m_scratch / "setup.run";
+    bool m_bLegacy = true;
 };
 
 struct CPasswordSource {
@@ -158,6 +166,72 @@ TEST_F(PackPasswordTest, WarnsWhenFewerThanEightCharactersReachTheKey) {
             << result.m_strStderr;
         EXPECT_TRUE(ProjectOf(CPackedArchive(m_output)).VerifyPassword(testCase.m_szPassword));
     }
+}
+
+// With --legacy-protection every part of the password that does not reach
+// the key is named by its position, never shown.
+TEST_F(PackPasswordTest, LegacyFormatWarnsAboutEveryPartThatDoesNotCount) {
+    struct CCase {
+        const char* m_szPassword;
+        std::vector<std::string> m_warnings;
+    };
+    const CCase cases[] = {
+        {"Tr0ub4dor & 3-horse", {}},
+        {"abcdefghijklmnopqrstuvwxyz0123", {"characters 25 to 30 do not reach the key"}},
+        {"abcdef-ghijkl-mnopqr-stuvwx-yz", {"characters 28 to 30 (the hyphen pieces after the fourth key word)"}},
+        {"a-b-c-d-efgh", {"characters 9 to 12 (the hyphen pieces after the fourth key word)"}},
+        {"Passw\xc3\xb6rd\tsecret", {"character 6 is not an ASCII letter", "character 9 is not an ASCII letter"}},
+    };
+    for (const CCase& testCase : cases) {
+        SCOPED_TRACE(testCase.m_szPassword);
+        const CRunResult result = Pack({"--password-file", "-"}, m_source, std::string(testCase.m_szPassword) + "\n");
+        ASSERT_EQ(result.m_nExitStatus, 0) << result.m_strStderr;
+        std::size_t warnings = 0;
+        for (std::size_t at = result.m_strStderr.find("with --legacy-protection"); at != std::string::npos;
+             at = result.m_strStderr.find("with --legacy-protection", at + 1)) {
+            ++warnings;
+        }
+        EXPECT_EQ(warnings, testCase.m_warnings.size()) << result.m_strStderr;
+        for (const std::string& warning : testCase.m_warnings) {
+            EXPECT_NE(result.m_strStderr.find(warning), std::string::npos) << result.m_strStderr;
+        }
+        EXPECT_EQ(result.m_strStderr.find("horse"), std::string::npos);
+        EXPECT_EQ(result.m_strStderr.find("secret"), std::string::npos);
+    }
+}
+
+// Without --legacy-protection: the authenticated format, which the stub's
+// own reader opens with the password alone, and which holds no PWDTEST.
+TEST_F(PackPasswordTest, DefaultFormatIsAuthenticatedAndOpensOnlyWithItsPassword) {
+    m_bLegacy = false;
+    const CRunResult result = Pack({"--password-file", m_scratch / "password.txt"}, m_source);
+    ASSERT_EQ(result.m_nExitStatus, 0) << result.m_strStderr;
+    const CPackedArchive archive(m_output);
+    EXPECT_TRUE(archive.Block("PWDTEST").empty());
+    ASSERT_EQ(archive.Block(kProtectionBlock).size(), kProtectionBlockSize);
+    const std::optional<CPayloadProtection> protection = CPayloadProtection::Decode(archive.Block(kProtectionBlock));
+    ASSERT_TRUE(protection);
+    EXPECT_EQ(protection->m_nIterations, kProtectionIterations);
+    EXPECT_EQ(archive.ProjectValues().at("PasswordProtected"), "1");
+
+    const std::span<const std::uint8_t> stored = archive.Block("ARCHIVE");
+    std::vector<std::uint8_t> key;
+    EXPECT_FALSE(AuthenticatePayload("Tr0ub4dor & 3-hors", *protection, stored, key));
+    EXPECT_FALSE(AuthenticatePayload("Tr0ub4dor & 3-horse ", *protection, stored, key));
+    ASSERT_TRUE(AuthenticatePayload(kPassword, *protection, stored, key));
+    const CPayloadView view(stored, key, protection->m_initialChainBlock,
+                            static_cast<std::size_t>(protection->m_nPlainSize));
+    std::vector<std::uint8_t> buffer;
+    const auto plain = view.Read(0, view.size(), buffer);
+    EXPECT_EQ(ListZip(Bytes(plain.begin(), plain.end())), ExpectedSourceEntries());
+
+    // A second packing of the same password: another salt, another payload.
+    ASSERT_EQ(Pack({"--password", kPassword}, m_source).m_nExitStatus, 0);
+    const CPackedArchive again(m_output);
+    const auto other = CPayloadProtection::Decode(again.Block(kProtectionBlock));
+    ASSERT_TRUE(other);
+    EXPECT_NE(other->m_salt, protection->m_salt);
+    EXPECT_NE(other->m_initialChainBlock, protection->m_initialChainBlock);
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ TEST_F(PackReportTest, WithoutATerminalOnlyTheSummaryLineOrNothingWhenQuiet) {
     };
     const CCase cases[] = {
         {"default", {}, 1, "not encrypted"},
-        {"password", {"--password-file", "-"}, 1, "encrypted (AES-128)"},
+        {"password", {"--password-file", "-"}, 1, "encrypted (AES-256, authenticated)"},
         {"quiet", {"--quiet"}, 0, nullptr},
         {"quiet, short", {"-q"}, 0, nullptr},
     };

@@ -113,7 +113,7 @@ TEST_F(PackStreamTest, LargeFilesStreamThroughPlainAndEncrypted) {
     EXPECT_EQ(plain.ProjectValues().at("RequiredSpace"), std::to_string(text.size() + noise.size() + 5));
     ExpectUnzipAccepts(payload);
 
-    const CPackedArchive encrypted = Pack({"--password-file", "-"});
+    const CPackedArchive encrypted = Pack({"--password-file", "-", "--legacy-protection"});
     CArchiveProject project;
     project.PasswordProtected = 1;
     const std::span<const std::uint8_t> block = encrypted.Block("PWDTEST");

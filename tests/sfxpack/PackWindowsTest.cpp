@@ -7,6 +7,7 @@
 
 #include "PeImage.h"
 #include "PeResourceTree.h"
+#include "PayloadProtection.h"
 #include "SfxpackTestSupport.h"
 #include "WindowsArchiveWriter.h"
 
@@ -71,11 +72,12 @@ TEST(PackWindows, BlocksBecomeFileResourcesOfTheStub) {
     ASSERT_EQ(image.GetSections().size(), 2u);
     EXPECT_TRUE(std::equal(stub.begin() + 0x200, stub.end(), file.begin() + 0x200)) << "the code stays as it was";
     const std::vector<CPeResource> resources = ReadPeResources(image);
-    ASSERT_EQ(resources.size(), 4u);
+    ASSERT_EQ(resources.size(), 5u);
     EXPECT_NE(ResourceText(resources, "PROJECT").find("WndTitle = Demo"), std::string::npos);
     EXPECT_EQ(ResourceText(resources, "LICENSE"), std::string(1, '\0'));
-    EXPECT_EQ(ResourceText(resources, "PWDTEST").size() % 4, 0u);
-    EXPECT_NE(ResourceText(resources, "PWDTEST"), "<missing>");
+    EXPECT_EQ(ResourceText(resources, "PWDTEST"), "<missing>");
+    EXPECT_EQ(ResourceText(resources, "PROTECTION").size(), kProtectionBlockSize);
+    EXPECT_EQ(ResourceText(resources, "ARCHIVECRC").size(), 4u);
     EXPECT_NE(ResourceText(resources, "ARCHIVE"), "<missing>");
     EXPECT_EQ(CResourceContainer(file).GetBlockCount(), 0u) << "no Linux container is appended";
 }

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "FakePlatform.h"
+#include "PayloadDigest.h"
+#include "ZipBuilder.h"
 #include "PeImage.h"
 #include "PeResourceTree.h"
 #include "SystemLibrary.h"
@@ -44,13 +46,21 @@ Bytes Write(const CWindowsArchive& archive) {
     return file;
 }
 
-// Runs a program and returns what it printed.
-std::string RunAndCapture(const fs::path& program) {
-    const fs::path output = program.parent_path() / "output.txt";
+// Runs a program with arguments; its exit status, and what it printed.
+struct CRunOutcome {
+    DWORD m_nStatus = 1;
+    std::string m_strOutput;
+};
+
+CRunOutcome RunProgram(const fs::path& program, const std::wstring& arguments) {
+    // A file of its own for every run: Wine may still hold the last one's
+    // handle for a moment after its process ended.
+    static int s_nRun = 0;
+    const fs::path output = program.parent_path() / ("output-" + std::to_string(++s_nRun) + ".txt");
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE file = CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        return "cannot create the output file";
+        return {1, "cannot create the output file"};
     }
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -58,12 +68,12 @@ std::string RunAndCapture(const fs::path& program) {
     startup.hStdOutput = file;
     startup.hStdError = file;
     PROCESS_INFORMATION process{};
-    std::wstring commandLine = L"\"" + program.wstring() + L"\"";
+    std::wstring commandLine = L"\"" + program.wstring() + L"\"" + arguments;
     const bool started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                         nullptr, &startup, &process) != 0;
     CloseHandle(file);
     if (!started) {
-        return "cannot start the program";
+        return {1, "cannot start the program"};
     }
     WaitForSingleObject(process.hProcess, 60000);
     DWORD status = 1;
@@ -75,7 +85,14 @@ std::string RunAndCapture(const fs::path& program) {
     for (std::size_t pos = text.find("\r\n"); pos != std::string::npos; pos = text.find("\r\n", pos)) {
         text.erase(pos, 1);
     }
-    return status == 0 ? text : text + "exit status " + std::to_string(status);
+    return {status, text};
+}
+
+// Runs a program and returns what it printed.
+std::string RunAndCapture(const fs::path& program) {
+    const CRunOutcome outcome = RunProgram(program, L"");
+    return outcome.m_nStatus == 0 ? outcome.m_strOutput
+                                  : outcome.m_strOutput + "exit status " + std::to_string(outcome.m_nStatus);
 }
 
 std::string Fnv(const Bytes& bytes) {
@@ -274,5 +291,69 @@ TEST(WindowsArchive, TheStubImportsOnlyKnownSystemLibraries) {
     for (const std::string& name : imported) {
         EXPECT_TRUE(system.count(name) != 0) << name;
     }
+}
+
+// One byte flipped in the stored payload of a plain and of a protected
+// archive made with the real stub: the command line refuses it before it
+// reads anything out of the payload, with exit status 1, and writes
+// nothing. (A protected payload is checked before its password is asked
+// for, so its stored bytes stand here for any ciphertext.)
+TEST(WindowsArchive, PayloadWithOneFlippedByteIsRefusedByTheCommandLine) {
+    const fs::path stub = Stub("sfxwizard.exe");
+    const Bytes stubBytes = ReadAll(stub);
+    ASSERT_FALSE(stubBytes.empty());
+    CZipBuilder zip;
+    zip.DeflatedFile("readme.txt", "Read me first.\n").File("data/pattern.bin", std::string(3000, 'p'));
+    zip.DeflatedFile("last.txt", std::string(500, 'z'));
+    const Bytes payload = zip.Build();
+    const std::size_t nEnd = payload.size() - 22;
+    const std::size_t nDirectory = ReadLe32(payload, nEnd + 16);
+    const struct {
+        const char* m_pszWhere;
+        std::size_t m_nOffset;
+    } places[] = {{"first entry", std::size_t{30} + ReadLe16(payload, 26) + 2},
+                  {"middle", payload.size() / 2},
+                  {"central directory", nDirectory + 20},
+                  {"last byte", payload.size() - 1}};
+    const fs::path folder = stub.parent_path() / "damaged-payload";
+    fs::create_directories(folder);
+    const fs::path target = folder / "target";
+    const std::string licence(1, '\0');
+    const Bytes passwordTest(16, 0x5A);
+    for (const bool bProtected : {false, true}) {
+        const std::string project = "WndTitle=Damaged\n" + std::string(bProtected ? "PasswordProtected=1\n" : "");
+        const auto digest = PayloadDigestOf(payload);
+        for (const auto& place : places) {
+            SCOPED_TRACE(std::string(bProtected ? "protected, " : "plain, ") + place.m_pszWhere);
+            Bytes damaged = payload;
+            damaged.at(place.m_nOffset) ^= 0x20;
+            std::vector<CResourceBlock> blocks = {
+                {"PROJECT", {reinterpret_cast<const std::uint8_t*>(project.data()), project.size()}},
+                {"LICENSE", {reinterpret_cast<const std::uint8_t*>(licence.data()), licence.size()}},
+                {"ARCHIVE", damaged},
+                {kPayloadDigestBlock, digest}};
+            if (bProtected) {
+                blocks.push_back({"PWDTEST", passwordTest});
+            }
+            const fs::path archive = folder / "setup.exe";
+            {
+                std::ofstream out(archive, std::ios::binary | std::ios::trunc);
+                const Bytes bytes = Write(CWindowsArchive(stubBytes, blocks));
+                out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            }
+            for (const std::wstring& arguments :
+                 {L" --unattended --password-file NUL --target \"" + target.wstring() + L"\"", std::wstring(L" --check"),
+                  std::wstring(L" --list")}) {
+                const CRunOutcome outcome = RunProgram(archive, arguments);
+                EXPECT_EQ(outcome.m_nStatus, 1u) << outcome.m_strOutput;
+                EXPECT_NE(outcome.m_strOutput.find("the archive is damaged: its payload does not match"),
+                          std::string::npos)
+                    << outcome.m_strOutput;
+                EXPECT_FALSE(fs::exists(target));
+            }
+        }
+    }
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
 }
 }  // namespace

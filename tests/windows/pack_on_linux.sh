@@ -13,7 +13,7 @@ head -c 200000 /dev/urandom > "$work/content/docs/data.bin"
 printf 'Licence text.\n' > "$work/licence.txt"   # 14 bytes; the block adds a NUL
 printf 'correct horse battery\n' > "$work/password"
 
-"$sfxpack" --windows --stub "$probe" --title Demo --licence "$work/licence.txt" \
+"$sfxpack" --windows --stub "$probe" --title Demo --licence "$work/licence.txt" --legacy-protection \
   --password-file "$work/password" -o "$work/setup.exe" "$work/content"
 report=$("$wine_run" "$prefix" "$work/setup.exe" | tr -d '\r')
 printf '%s\n' "$report"

@@ -230,5 +230,92 @@ TEST_F(Application, LoadedProjectRunsTheWizardUnderItsTitle) {
     EXPECT_EQ(FirstSnapshot(IDD_PAGE_DIR).m_strTitle, kTitle);
 }
 
+// Where one byte of the stored payload is flipped: in the first entry, in
+// the middle, in the central directory, or the last byte.
+enum class EDamage { FirstEntry, Middle, CentralDirectory, LastByte };
+
+struct CDamageCase {
+    const char* m_pszName;
+    EDamage m_where;
+    bool m_bProtected;
+};
+
+class DamagedPayload : public Application, public testing::WithParamInterface<CDamageCase> {
+protected:
+    // The offset of the flipped byte in the stored payload; the protected
+    // payload keeps the plain one's layout, block for block.
+    std::size_t DamageOffset(EDamage where) {
+        const std::vector<std::uint8_t> plain = m_payload.Build();
+        const std::size_t nEnd = plain.size() - 22;  // the end record, without a comment
+        const std::size_t nDirectory = std::size_t{plain[nEnd + 16]} | std::size_t{plain[nEnd + 17]} << 8 |
+                                       std::size_t{plain[nEnd + 18]} << 16 | std::size_t{plain[nEnd + 19]} << 24;
+        switch (where) {
+        case EDamage::FirstEntry:
+            return std::size_t{30} + (std::size_t{plain[26]} | std::size_t{plain[27]} << 8) + 2;  // in its data, past the local header and name
+        case EDamage::Middle:
+            return plain.size() / 2;
+        case EDamage::CentralDirectory:
+            return nDirectory + 20;  // the first entry's compressed size
+        case EDamage::LastByte:
+            return plain.size() - 1;
+        }
+        return 0;
+    }
+};
+
+// A payload that is not the one packed, by one byte anywhere, is refused at
+// start-up with message 200: no page, no question, nothing written.
+TEST_P(DamagedPayload, IsRefusedAtStartWithMessage200AndNothingIsWritten) {
+    const CDamageCase& c = GetParam();
+    m_payload.File("more/later.txt", std::string(3000, 'x')).File("last.txt", "The end.\n");
+    if (c.m_bProtected) {
+        ProtectWithPassword();
+    }
+    ASSERT_LT(DamageOffset(EDamage::CentralDirectory), StoredPayload().size());
+    AddPayloadDigest();
+    DamagePayloadAt(DamageOffset(c.m_where));
+    BuildResources();
+    m_ui.Answer(ButtonId::Ok);
+    Start();
+    ExpectScriptPlayed();
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{Message(IDS_ERR_LOAD_PROJECT)});
+    EXPECT_TRUE(m_ui.GetActivatedPages().empty());
+    EXPECT_TRUE(fs::is_empty(m_target));
+}
+
+const CDamageCase kDamageCases[] = {
+    {"PlainFirstEntry", EDamage::FirstEntry, false},
+    {"PlainMiddle", EDamage::Middle, false},
+    {"PlainCentralDirectory", EDamage::CentralDirectory, false},
+    {"PlainLastByte", EDamage::LastByte, false},
+    {"ProtectedFirstEntry", EDamage::FirstEntry, true},
+    {"ProtectedMiddle", EDamage::Middle, true},
+    {"ProtectedCentralDirectory", EDamage::CentralDirectory, true},
+    {"ProtectedLastByte", EDamage::LastByte, true},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedPayload, testing::ValuesIn(kDamageCases),
+                         [](const testing::TestParamInfo<CDamageCase>& caseInfo) { return std::string(caseInfo.param.m_pszName); });
+
+// The payload as packed passes its digest and reaches the wizard (every
+// other test here runs without a digest, as another packer's archive does).
+TEST_F(Application, PlainPayloadThatMatchesItsDigestReachesTheWizard) {
+    AddPayloadDigest();
+    BuildResources();
+    m_ui.Close();
+    Start();
+    EXPECT_TRUE(m_ui.GetMessageBoxes().empty()) << m_ui.LogText();
+    EXPECT_EQ(m_ui.GetActivatedPages(), std::vector<int>{IDD_PAGE_DIR});
+}
+
+TEST_F(Application, ProtectedPayloadThatMatchesItsDigestReachesThePasswordPage) {
+    ProtectWithPassword();
+    AddPayloadDigest();
+    BuildResources();
+    m_ui.Close();
+    Start();
+    EXPECT_TRUE(m_ui.GetMessageBoxes().empty()) << m_ui.LogText();
+    EXPECT_EQ(m_ui.GetActivatedPages(), std::vector<int>{IDD_PAGE_PWD});
+}
+
 } // namespace
 } // namespace WizardTest

@@ -17,6 +17,7 @@
 #include "FakePlatform.h"
 #include "FileSystem.h"
 #include "Paths.h"
+#include "PayloadDigest.h"
 #include "OpenSslAes.h"
 #include "ResourceSource.h"
 #include "ShellOpener.h"
@@ -27,6 +28,7 @@
 #include "ui/scripted/ScriptedFrontEnd.h"
 #include "wizard/MainWnd.h"
 #include "wizard/PageDir.h"
+#include "wizard/SfxApp.h"
 
 namespace WizardTest {
 
@@ -125,26 +127,52 @@ public:
     void SetTargetDirSetting(const std::string& value) { m_strTargetDirSetting = value; }
     void ProtectWithPassword() { m_bProtected = true; }
 
-    // Builds the resources, loads the project as start-up does and runs the
-    // wizard with the script given to m_ui. False when the project did not
-    // load.
-    bool RunWizard() {
+    // The payload as the wizard will find it: with the digest block of the
+    // payload as packed, and then with one byte at this offset flipped.
+    void AddPayloadDigest() { m_bWithDigest = true; }
+    void DamagePayloadAt(std::size_t nOffset) { m_nDamageAt = nOffset; }
+
+    // The payload as it will be stored (encrypted when protected), for
+    // choosing where to damage it.
+    [[nodiscard]] std::vector<std::uint8_t> StoredPayload() {
+        std::vector<std::uint8_t> archive = m_payload.Build();
+        if (m_bProtected) {
+            Protect(archive);
+        }
+        return archive;
+    }
+
+    // Builds the resources as a packer would store them.
+    void BuildResources() {
         theProject = CArchiveProject();
         // The target directory comes first, so that no setting of a test
         // can swallow it (a value ending in '\\' continues on the next line)
         // and the wizard never extracts anywhere but below the test's folder.
         std::string project = "TargetDir=" + m_strTargetDirSetting + "\n" + m_settings;
-        std::vector<std::uint8_t> archive = m_payload.Build();
         if (m_bProtected) {
             project += "PasswordProtected=1\n";
-            Protect(archive);
         }
+        std::vector<std::uint8_t> archive = StoredPayload();
         m_resources.Set("PROJECT", project);
+        if (m_bWithDigest) {
+            const auto digest = PayloadDigestOf(archive);
+            m_resources.Set(kPayloadDigestBlock, std::vector<std::uint8_t>(digest.begin(), digest.end()));
+        }
+        if (m_nDamageAt) {
+            archive.at(*m_nDamageAt) ^= 0x01;
+        }
         if (m_bWithArchive) {
             m_resources.Set("ARCHIVE", archive);
         }
+    }
+
+    // Builds the resources, loads the project as start-up does and runs the
+    // wizard with the script given to m_ui. False when the project did not
+    // load.
+    bool RunWizard() {
+        BuildResources();
         CUiContext ui(m_ui);
-        if (!theProject.Load()) {
+        if (!CSfxApp::LoadArchive()) {
             return false;
         }
         ui.SetAppName(theProject.WndTitle);
@@ -215,6 +243,8 @@ private:
     std::string m_settings;
     std::string m_strTargetDirSetting = m_target.string();
     bool m_bProtected = false;
+    bool m_bWithDigest = false;
+    std::optional<std::size_t> m_nDamageAt;
 
     // Encrypts the payload and writes PWDTEST for kPassword, as a packer does.
     void Protect(std::vector<std::uint8_t>& archive) {

@@ -8,7 +8,8 @@
 //
 // CASE: install (wrong then right password, licence, a new target folder,
 // finish with the auto-run), overwrite (Yes, then Yes to All), cancel
-// (Cancel during the run), escape (the Escape key on a page). The tree that was written is checked by the caller.
+// (Cancel during the run), escape (the Escape key on a page), damaged (a
+// payload with a flipped byte: message 200 at start-up). The tree that was written is checked by the caller.
 #include <windows.h>
 
 #include <chrono>
@@ -438,6 +439,13 @@ void RunLowSpace(CRobot& robot, const std::wstring& target) {
     robot.ClickSheet(kFinishId);
 }
 
+// An archive whose payload has one byte flipped: message 200 before any
+// page, and the wizard ends with exit status 1 (the caller checks that
+// nothing was written).
+void RunDamaged(CRobot& robot) {
+    robot.Answer(ResourceText(IDS_ERR_LOAD_PROJECT), IDOK, L"12-damaged");
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -465,6 +473,9 @@ int wmain(int argc, wchar_t** argv) {
         } else if (which == L"keyboard") {
             RunKeyboard(robot, argv[4]);
             nExpected = 2;
+        } else if (which == L"damaged") {
+            RunDamaged(robot);
+            nExpected = 1;
         } else {
             std::fputs("wizard_robot: unknown case\n", stderr);
             return 2;

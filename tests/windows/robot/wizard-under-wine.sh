@@ -50,7 +50,7 @@ wine_run reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f 
 
 robot() { wine_run "$bin/wizard_robot.exe" "$1" "$(winpath "$2")" "$(winpath "$work/pictures")" "$(winpath "$3")" "${@:4}"; }
 
-cases=${CASES:-native cli install overwrite cancel escape keyboard lowspace}
+cases=${CASES:-native cli install overwrite cancel escape keyboard lowspace damaged}
 has_case() { [[ " $cases " == *" $1 "* ]]; }
 
 # --- native: the dialogs against our templates (places, kinds, both ways)
@@ -166,6 +166,26 @@ if has_case keyboard; then
   [[ -z $(ls -A "$work/keyboard-target") ]] || fail "keyboard: the cancelled wizard wrote into its target"
 fi
 
+# --- damaged: one byte of the payload flipped (in a plain archive in the
+# middle, in a protected one the last byte): message 200 before any page,
+# exit status 1, nothing written
+if has_case damaged; then
+  mkdir -p "$work/damaged-payload/docs"
+  echo "one" >"$work/damaged-payload/one.txt"
+  head -c 20000 /dev/urandom >"$work/damaged-payload/docs/noise.bin"
+  echo "damaged-1" >"$work/damaged-password.txt"
+  "$sfxpack" --windows --stub "$bin/sfxwizard.exe" --title "Robot Damaged" -o "$work/damaged-plain.exe" \
+    "$work/damaged-payload" >/dev/null
+  "$sfxpack" --windows --stub "$bin/sfxwizard.exe" --title "Robot Damaged" --password-file "$work/damaged-password.txt" \
+    -o "$work/damaged-protected.exe" "$work/damaged-payload" >/dev/null
+  python3 "$source/tests/windows/flip_payload_byte.py" "$work/damaged-plain.exe" 0.5
+  python3 "$source/tests/windows/flip_payload_byte.py" "$work/damaged-protected.exe" 1
+  for archive in damaged-plain damaged-protected; do
+    robot damaged "$work/$archive.exe" "$work/$archive-target" || fail "damaged: the robot failed on $archive"
+    [[ ! -e $work/$archive-target ]] || fail "damaged: $archive wrote its target"
+  done
+fi
+
 # --- the pictures of every page and question
 pictures=()
 has_case install && pictures+=(1-password 2-wrong-password 3-licence 4-target 5-create-question 6-finish)
@@ -173,6 +193,7 @@ has_case overwrite && pictures+=(7-overwrite)
 has_case cancel && pictures+=(8-aborted 9-run-stopped)
 has_case keyboard && pictures+=(10-folder-chooser)
 has_case lowspace && pictures+=(11-low-space)
+has_case damaged && pictures+=(12-damaged)
 for picture in "${pictures[@]}"; do
   [[ -s $work/pictures/$picture.png ]] || fail "no picture $picture.png"
 done

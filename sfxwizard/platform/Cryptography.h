@@ -1,0 +1,39 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+// The two primitives of the authenticated protection format, from code that
+// others keep: nettle, linked statically, on Linux (posix/CryptographyNettle.cpp);
+// the system's own BCrypt, loaded from the system folder, on Windows
+// (win32/CryptographyBCrypt.cpp). Both throw CTextException when the
+// primitive cannot be had (a BCrypt that refuses), never return a wrong key.
+
+inline constexpr std::size_t kSha256Size = 32;
+using CSha256Digest = std::array<std::uint8_t, kSha256Size>;
+
+// PBKDF2 (RFC 8018) with HMAC-SHA256: fills `key` from the password's bytes,
+// the salt and the iteration count.
+void DerivePbkdf2Sha256(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
+                        std::uint32_t iterations, std::span<std::uint8_t> key);
+
+// HMAC-SHA256 (RFC 2104) over bytes that arrive in pieces. The key and the
+// state are wiped when the object goes.
+class CHmacSha256 {
+public:
+    explicit CHmacSha256(std::span<const std::uint8_t> key);
+    ~CHmacSha256();
+    CHmacSha256(const CHmacSha256&) = delete;
+    CHmacSha256& operator=(const CHmacSha256&) = delete;
+
+    void Update(std::span<const std::uint8_t> bytes);
+    // The tag of everything given; call once.
+    [[nodiscard]] CSha256Digest Finish();
+
+private:
+    struct CState;
+    std::unique_ptr<CState> m_pState;
+};

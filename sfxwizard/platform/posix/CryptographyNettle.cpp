@@ -1,0 +1,31 @@
+#include "Cryptography.h"
+
+#include <nettle/hmac.h>
+#include <nettle/pbkdf2.h>
+
+#include "SecureZero.h"
+
+void DerivePbkdf2Sha256(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
+                        std::uint32_t iterations, std::span<std::uint8_t> key) {
+    pbkdf2_hmac_sha256(password.size(), password.data(), iterations, salt.size(), salt.data(), key.size(), key.data());
+}
+
+struct CHmacSha256::CState {
+    hmac_sha256_ctx m_context;
+};
+
+CHmacSha256::CHmacSha256(std::span<const std::uint8_t> key) : m_pState(std::make_unique<CState>()) {
+    hmac_sha256_set_key(&m_pState->m_context, key.size(), key.data());
+}
+
+CHmacSha256::~CHmacSha256() { SecureZero(&m_pState->m_context, sizeof m_pState->m_context); }
+
+void CHmacSha256::Update(std::span<const std::uint8_t> bytes) {
+    hmac_sha256_update(&m_pState->m_context, bytes.size(), bytes.data());
+}
+
+CSha256Digest CHmacSha256::Finish() {
+    CSha256Digest tag{};
+    hmac_sha256_digest(&m_pState->m_context, tag.size(), tag.data());
+    return tag;
+}
