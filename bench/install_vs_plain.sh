@@ -48,7 +48,8 @@ fi
 
 run() {  # NAME ACTION...
   local name=$1; shift
-  local args=(--unattended --target "$work/out")
+  local args=(--unattended)
+  [[ $# -eq 0 ]] && args+=(--target "$work/out")
   [[ $name == legacy || $name == new ]] && args+=(--password-file "$work/password")
   rm -rf "$work/out" && sync
   /usr/bin/time -f '%e:%U:%S' -o "$work/time.txt" "$work/$name" "${args[@]}" "$@" >/dev/null
