@@ -116,7 +116,9 @@ TEST_F(PackFolderTest, DigestBlockIsTheCrc32OfTheStoredPayload) {
         const uLong crc = crc32(0, payload.data(), static_cast<uInt>(payload.size()));
         const std::span<const std::uint8_t> digest = archive.Block("ARCHIVECRC");
         ASSERT_EQ(digest.size(), 4u);
-        EXPECT_EQ(digest[0] | digest[1] << 8 | digest[2] << 16 | static_cast<uLong>(digest[3]) << 24, crc);
+        const uLong stored = uLong{digest[0]} | uLong{digest[1]} << 8 | uLong{digest[2]} << 16 |
+                             uLong{digest[3]} << 24;
+        EXPECT_EQ(stored, crc);
     }
 }
 
