@@ -228,33 +228,54 @@ bool ParseCommandLine(const std::vector<std::string>& args, CCommandLineOptions&
     return true;
 }
 
+namespace {
+
+// The help's text around the lines that differ between systems.
+std::string HelpText(const std::string& strProgram, std::string_view wizard, std::string_view overwrite,
+                     std::string_view console) {
+    std::string text = "Usage: " + strProgram + " [OPTION]...\n"
+                       "Installs what this archive carries. Without options it runs the installation\n";
+    text += wizard;
+    text += "\n"
+            "Installing without the wizard:\n"
+            "  --target DIR          install into DIR (folder macros such as [Temp]/x or ./x\n"
+            "                        are allowed); default: the archive's own directory\n"
+            "  --accept-licence      accept the archive's licence (needed when it has one)\n"
+            "  --password-file FILE  read the password from the first line of FILE\n"
+            "                        (- for standard input); never give it as an argument\n";
+    text += overwrite;
+    text += "  --autorun             open the archive's auto-run file when done\n"
+            "  --no-autorun          do not open it (the default)\n"
+            "  --unattended          ask no question at all; what one would need is an error\n"
+            "\n"
+            "Other actions:\n"
+            "  --list                list the entries with size, date and mode\n"
+            "  --check               read every entry and check its CRC; writes nothing\n"
+            "  --show-licence        print the licence text\n";
+    text += console;
+    text += "  --help                print this help\n"
+            "  --version             print the version\n"
+            "\n"
+            "Messages go to standard error; progress is shown on a terminal only.\n"
+            "Exit status: 0 done, 1 damaged archive, 2 cancelled, 3 usage error (also a\n"
+            "wrong password or a licence not accepted), 4 extraction failed.\n";
+    return text;
+}
+
+} // namespace
+
 std::string CommandLineHelp(const std::string& strProgram) {
-    return "Usage: " + strProgram + " [OPTION]...\n"
-           "Installs what this archive carries. Without options it runs the installation\n"
-           "wizard: in a window when there is a display, else on the terminal.\n"
-           "\n"
-           "Installing without the wizard:\n"
-           "  --target DIR          install into DIR (folder macros such as [Temp]/x or ./x\n"
-           "                        are allowed); default: the archive's own directory\n"
-           "  --accept-licence      accept the archive's licence (needed when it has one)\n"
-           "  --password-file FILE  read the password from the first line of FILE\n"
-           "                        (- for standard input); never give it as an argument\n"
-           "  --overwrite MODE      existing files: ask, all (replace), skip, or never\n"
-           "                        (stop at the first one); default: ask on a terminal,\n"
-           "                        never otherwise\n"
-           "  --autorun             open the archive's auto-run file when done\n"
-           "  --no-autorun          do not open it (the default)\n"
-           "  --unattended          ask no question at all; what one would need is an error\n"
-           "\n"
-           "Other actions:\n"
-           "  --list                list the entries with size, date and mode\n"
-           "  --check               read every entry and check its CRC; writes nothing\n"
-           "  --show-licence        print the licence text\n"
-           "  --console             run the wizard on the terminal even with a display\n"
-           "  --help                print this help\n"
-           "  --version             print the version\n"
-           "\n"
-           "Messages go to standard error; progress is shown on a terminal only.\n"
-           "Exit status: 0 done, 1 damaged archive, 2 cancelled, 3 usage error (also a\n"
-           "wrong password or a licence not accepted), 4 extraction failed.\n";
+    return HelpText(strProgram,
+                    "wizard: in a window when there is a display, else on the terminal.\n",
+                    "  --overwrite MODE      existing files: ask, all (replace), skip, or never\n"
+                    "                        (stop at the first one); default: ask on a terminal,\n"
+                    "                        never otherwise\n",
+                    "  --console             run the wizard on the terminal even with a display\n");
+}
+
+std::string CommandLineHelpWithoutTerminal(const std::string& strProgram) {
+    return HelpText(strProgram, "wizard in a window.\n",
+                    "  --overwrite MODE      existing files: all (replace), skip, or never (stop at\n"
+                    "                        the first one); default: never\n",
+                    "");
 }

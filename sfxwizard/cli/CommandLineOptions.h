@@ -45,5 +45,8 @@ enum ECommandLineExit : int {
 [[nodiscard]] bool ParseCommandLine(const std::vector<std::string>& args, CCommandLineOptions& options,
                                     std::string& strError);
 
-// The --help text; pszProgram is the name the program was started by.
+// The --help text; strProgram is the name the program was started by.
 [[nodiscard]] std::string CommandLineHelp(const std::string& strProgram);
+// The same for a system that has no wizard on the terminal and asks no
+// question there (Windows): no --console, no --overwrite ask.
+[[nodiscard]] std::string CommandLineHelpWithoutTerminal(const std::string& strProgram);

@@ -67,5 +67,5 @@ int main(int argc, char** argv) {
     // Before anything can load a library on demand.
     static_cast<void>(RestrictLibraryLoading());
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    return RunStub(args, CStubRunners{CreateFrontEnd, RunUnattended});
+    return RunStub(args, CStubRunners{CreateFrontEnd, RunUnattended, CommandLineHelp});
 }

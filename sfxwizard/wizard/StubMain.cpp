@@ -78,7 +78,7 @@ int RunStub(const std::vector<std::string>& args, const CStubRunners& runners) {
     case CCommandLineOptions::EAction::ConsoleWizard:
         return RunWizard(runners, options.m_action == CCommandLineOptions::EAction::ConsoleWizard);
     case CCommandLineOptions::EAction::Help:
-        std::fputs(CommandLineHelp(strProgram).c_str(), stdout);
+        std::fputs(runners.m_help(strProgram).c_str(), stdout);
         return ExitDone;
     case CCommandLineOptions::EAction::Version:
         std::fputs((strProgram + " (sfxwizard " SFX_VERSION ")\n").c_str(), stdout);

@@ -65,8 +65,17 @@ bool ReadConsoleLine(HANDLE handle, std::string& strLine) {
     return true;
 }
 
+// The system's own words for an error, as strerror gives them on Linux
+// ("The system cannot find the file specified."); the number only when the
+// system has no text for it.
 std::string ErrorText(DWORD nError) {
-    return "error " + std::to_string(nError);
+    wchar_t text[256];
+    DWORD nLength = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, nError, 0, text,
+                                   256, nullptr);
+    while (nLength > 0 && text[nLength - 1] <= L' ') {
+        --nLength;
+    }
+    return nLength == 0 ? "error " + std::to_string(nError) : NarrowToUtf8(std::wstring_view(text, nLength));
 }
 
 } // namespace
@@ -82,21 +91,21 @@ bool ReadSecretLine(const std::string& path, const char* pszPrompt, std::string&
                                          FILE_ATTRIBUTE_NORMAL, nullptr)
                            : INVALID_HANDLE_VALUE;
         if (file == INVALID_HANDLE_VALUE) {
-            strError = path + ": cannot be opened (" + ErrorText(GetLastError()) + ")";
+            strError = path + ": " + ErrorText(GetLastError());
             return false;
         }
         const bool bRead = ReadOneLine(file, strLine);
         const DWORD nError = GetLastError();
         CloseHandle(file);
         if (!bRead) {
-            strError = path + ": cannot be read (" + ErrorText(nError) + ")";
+            strError = path + ": " + ErrorText(nError);
         }
         return bRead;
     }
     HANDLE input = HandleOf(EStandardStream::Input);
     if (!IsConsole(input)) {
         if (!ReadOneLine(input, strLine)) {
-            strError = "standard input: cannot be read (" + ErrorText(GetLastError()) + ")";
+            strError = "standard input: " + ErrorText(GetLastError());
             return false;
         }
         return true;
@@ -111,7 +120,7 @@ bool ReadSecretLine(const std::string& path, const char* pszPrompt, std::string&
     SetConsoleMode(input, mode);
     std::fputs("\n", stderr);
     if (!bRead) {
-        strError = "standard input: cannot be read (" + ErrorText(nError) + ")";
+        strError = "standard input: " + ErrorText(nError);
     }
     return bRead;
 }

@@ -8,6 +8,7 @@
 #include "Console.h"
 #include "ConsoleInterrupt.h"
 #include "LibraryLoading.h"
+#include "ProgramFile.h"
 #include "WideText.h"
 #include "cli/CommandLineRun.h"
 #include "ui/win32/Win32FrontEnd.h"
@@ -15,10 +16,13 @@
 
 namespace {
 
+// The wizard in native dialogs; Windows has no wizard on the console.
 std::unique_ptr<CFrontEnd> CreateFrontEnd(bool bConsoleOnly) {
     if (bConsoleOnly) {
-        std::fputs("The wizard on the console is not available on Windows; start the program without "
-                   "--console, or use --unattended.\n",
+        std::fputs((GetProgramFileName() + ": --console: Windows has no wizard on the console; start the program "
+                                           "without options for the wizard in a window, or install with "
+                                           "--unattended\n")
+                       .c_str(),
                    stderr);
         return nullptr;
     }
@@ -50,5 +54,5 @@ int wmain(int argc, wchar_t** argv) {
     if (!args.empty()) {
         UseCallerConsole();
     }
-    return RunStub(args, CStubRunners{CreateFrontEnd, RunCommandLineHere});
+    return RunStub(args, CStubRunners{CreateFrontEnd, RunCommandLineHere, CommandLineHelpWithoutTerminal});
 }
