@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "resources/DialogTemplate.h"
@@ -107,7 +108,12 @@ TEST(NativeDialog, EveryControlSitsWhereItsTemplatePutsIt) {
             MapWindowPoints(nullptr, shown.Hwnd(), reinterpret_cast<POINT*>(&actual), 2);
             EXPECT_EQ(actual.left, expected.left);
             EXPECT_EQ(actual.top, expected.top);
-            if (control.GetKind() != EControlKind::Icon) { // an icon takes its own size
+            const bool bChoice =
+                control.GetKind() == EControlKind::CheckBox || control.GetKind() == EControlKind::RadioButton;
+            if (bChoice) { // grown to its text when the system's font needs it
+                EXPECT_GE(actual.right, expected.right);
+                EXPECT_EQ(actual.bottom, expected.bottom);
+            } else if (control.GetKind() != EControlKind::Icon) { // an icon takes its own size
                 EXPECT_EQ(actual.right, expected.right);
                 EXPECT_EQ(actual.bottom, expected.bottom);
             }
@@ -123,6 +129,38 @@ TEST(NativeDialog, EveryControlSitsWhereItsTemplatePutsIt) {
     }
 }
 
+// At the screen's DPI (the script runs this at 96 and at 144): every
+// control inside its window, and the text of every check box and radio
+// button within it, so that neither the text nor the focus rectangle
+// around it is cut.
+TEST(NativeDialog, NoControlOrChoiceTextIsCut) {
+    for (const CDialogTemplate* pTemplate : AllDialogTemplates()) {
+        SCOPED_TRACE(pTemplate->m_nId);
+        CShownWindow shown(pTemplate->m_nId);
+        RECT client{};
+        GetClientRect(shown.Hwnd(), &client);
+        for (HWND hChild = GetWindow(shown.Hwnd(), GW_CHILD); hChild != nullptr;
+             hChild = GetWindow(hChild, GW_HWNDNEXT)) {
+            SCOPED_TRACE(static_cast<std::int16_t>(GetDlgCtrlID(hChild)));
+            RECT rc{};
+            GetWindowRect(hChild, &rc);
+            MapWindowPoints(nullptr, shown.Hwnd(), reinterpret_cast<POINT*>(&rc), 2);
+            EXPECT_GE(rc.left, client.left);
+            EXPECT_GE(rc.top, client.top);
+            EXPECT_LE(rc.right, client.right);
+            EXPECT_LE(rc.bottom, client.bottom);
+            const LONG_PTR nType = StyleOf(hChild) & BS_TYPEMASK;
+            wchar_t className[16] = {};
+            GetClassNameW(hChild, className, 16);
+            if (lstrcmpiW(className, L"Button") == 0 && (nType == BS_CHECKBOX || nType == BS_AUTORADIOBUTTON)) {
+                SIZE ideal{};
+                ASSERT_NE(SendMessageW(hChild, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)), FALSE);
+                EXPECT_LE(ideal.cx, rc.right - rc.left);
+            }
+        }
+    }
+}
+
 TEST(NativeDialog, ControlsHaveTheKindsTheTemplatesAskFor) {
     CShownWindow password(IDD_PAGE_PWD);
     EXPECT_NE(StyleOf(password.Item(IDC_PWD_PASSWORD)) & ES_PASSWORD, 0);
@@ -132,7 +170,7 @@ TEST(NativeDialog, ControlsHaveTheKindsTheTemplatesAskFor) {
     EXPECT_NE(nLicence & ES_READONLY, 0);
     EXPECT_NE(nLicence & WS_VSCROLL, 0);
     EXPECT_EQ(nLicence & ES_AUTOHSCROLL, 0); // lines wrap
-    EXPECT_EQ(StyleOf(licence.Item(IDC_LIC_ACCEPT)) & BS_TYPEMASK, BS_RADIOBUTTON);
+    EXPECT_EQ(StyleOf(licence.Item(IDC_LIC_ACCEPT)) & BS_TYPEMASK, BS_AUTORADIOBUTTON);
     CShownWindow run(IDD_PAGE_RUN);
     wchar_t className[64] = {};
     GetClassNameW(run.Item(IDC_RUN_PROGRESS), className, 64);
@@ -169,4 +207,36 @@ TEST(NativeDialog, TypingAndClickingReachTheLayerAndItsChangesReachTheControls) 
     EXPECT_EQ(SendMessageW(run.Item(IDC_RUN_PROGRESS), PBM_GETRANGE, FALSE, 0), 40);
     run.Window().DestroyItem(IDC_RUN_HINT);
     EXPECT_EQ(run.Item(IDC_RUN_HINT), nullptr);
+}
+
+// Characters typed one by one into an edit that has the focus, as the
+// keyboard delivers them (WM_CHAR), each taken by the layer as it comes:
+// the layer's echo must not select the text, or the next key replaces it.
+// The focus given by the program (a rejected entry) selects the whole text.
+TEST(NativeDialog, TypedCharactersAddUpAndTheProgramsFocusSelectsAll) {
+    for (const int nTemplate : {IDD_PAGE_PWD, IDD_PAGE_DIR}) {
+        const int nEdit = nTemplate == IDD_PAGE_PWD ? IDC_PWD_PASSWORD : IDC_DIR_TARGET;
+        SCOPED_TRACE(nTemplate);
+        CShownWindow shown(nTemplate);
+        ShowWindow(shown.Hwnd(), SW_SHOWNORMAL);
+        HWND hEdit = shown.Item(nEdit);
+        SetFocus(hEdit);
+        ASSERT_EQ(GetFocus(), hEdit);
+        for (const wchar_t c : std::wstring(L"ab-\u00e9\u00df")) {
+            SendMessageW(hEdit, WM_CHAR, c, 1);
+        }
+        EXPECT_EQ(TextOf(hEdit), L"ab-\u00e9\u00df");
+        EXPECT_EQ(shown.Window().GetItemText(nEdit), "ab-\xc3\xa9\xc3\x9f");
+        DWORD nStart = 0;
+        DWORD nEnd = 0;
+        SendMessageW(hEdit, EM_GETSEL, reinterpret_cast<WPARAM>(&nStart), reinterpret_cast<LPARAM>(&nEnd));
+        EXPECT_EQ(nStart, 5U);
+        EXPECT_EQ(nEnd, 5U);
+
+        shown.Window().SetItemFocus(nEdit);
+        SendMessageW(hEdit, EM_GETSEL, reinterpret_cast<WPARAM>(&nStart), reinterpret_cast<LPARAM>(&nEnd));
+        EXPECT_EQ(nStart, 0U);
+        EXPECT_EQ(nEnd, 5U);
+        ShowWindow(shown.Hwnd(), SW_HIDE);
+    }
 }

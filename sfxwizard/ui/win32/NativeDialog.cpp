@@ -1,5 +1,6 @@
 #include "ui/win32/NativeDialog.h"
 
+#include <algorithm>
 #include <string>
 
 #include "resources/ResourceIds.h"
@@ -56,7 +57,8 @@ namespace {
 
 // Pages are children of the sheet, which tabs into them; dialogs stand on
 // their own over their owner.
-constexpr DWORD kPageStyle = WS_CHILD | DS_CONTROL | DS_3DLOOK | WS_CLIPSIBLINGS;
+// A page paints its own background around its controls, never over them.
+constexpr DWORD kPageStyle = WS_CHILD | DS_CONTROL | DS_3DLOOK | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
 constexpr DWORD kPageExStyle = WS_EX_CONTROLPARENT;
 constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_3DLOOK;
 constexpr DWORD kDialogExStyle = WS_EX_DLGMODALFRAME;
@@ -92,7 +94,29 @@ void CNativeDialog::ApplyAll() {
         if (HWND hControl = GetDlgItem(GetHwnd(), control.GetId()); hControl != nullptr && control.GetId() != IDC_STATIC) {
             ApplyState(hControl, control.GetId());
             ApplyProgress(hControl, control.GetId());
+            FitToText(hControl, control.GetKind());
         }
+    }
+}
+
+// A check box or radio button whose text is wider in the system's font than
+// its template allows grows to the right, as far as the window goes, so
+// that neither the text nor its focus rectangle is cut.
+void CNativeDialog::FitToText(HWND hControl, EControlKind kind) const {
+    if (kind != EControlKind::CheckBox && kind != EControlKind::RadioButton) {
+        return;
+    }
+    SIZE ideal{};
+    RECT rc{};
+    RECT client{};
+    if (SendMessageW(hControl, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)) == FALSE ||
+        GetWindowRect(hControl, &rc) == FALSE || GetClientRect(GetHwnd(), &client) == FALSE) {
+        return;
+    }
+    MapWindowPoints(nullptr, GetHwnd(), reinterpret_cast<POINT*>(&rc), 2);
+    const LONG nWidth = std::min(ideal.cx, client.right - rc.left);
+    if (nWidth > rc.right - rc.left) {
+        SetWindowPos(hControl, nullptr, 0, 0, nWidth, rc.bottom - rc.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
 }
 
@@ -107,6 +131,7 @@ void CNativeDialog::OnControlChanged(int nId, EControlChange change) {
     switch (change) {
     case EControlChange::Text:
         ApplyText(hControl, nId);
+        FitToText(hControl, m_window.GetItem(nId)->GetKind());
         break;
     case EControlChange::State:
         ApplyState(hControl, nId);
@@ -115,9 +140,18 @@ void CNativeDialog::OnControlChanged(int nId, EControlChange change) {
         ApplyProgress(hControl, nId);
         break;
     case EControlChange::Focus:
-        if (IsWindowVisible(GetHwnd()) && GetFocus() != hControl) {
-            SetFocus(hControl);
+        // Typing tells the layer that the edit typed into has the focus;
+        // that edit has it already and keeps its caret and selection.
+        if (nId == m_nInputId && GetFocus() == hControl) {
+            break;
         }
+        // Through the dialog manager, so that a push button given the focus
+        // becomes the one Enter presses.
+        if (IsWindowVisible(GetHwnd()) && GetFocus() != hControl) {
+            SendMessageW(GetAncestor(GetHwnd(), GA_ROOT), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(hControl), TRUE);
+        }
+        // An edit that gets the focus from the program has its whole text
+        // selected, so that typing replaces it (a rejected password).
         if (m_window.GetItem(nId)->GetKind() == EControlKind::Edit) {
             SendMessageW(hControl, EM_SETSEL, 0, -1);
         }
@@ -188,7 +222,11 @@ bool CNativeDialog::ApplyFocus() {
     if (const int nId = m_window.GetFocusId(); nId != 0) {
         hFocus = GetDlgItem(GetHwnd(), nId);
     }
-    if (hFocus == nullptr || !IsWindowVisible(hFocus) || !IsWindowEnabled(hFocus)) {
+    // A radio button that is not checked has given its tab stop to the one
+    // that is: the focus goes where Tab would go first, into the group at its
+    // checked button, as the dialog manager does.
+    if (hFocus == nullptr || !IsWindowVisible(hFocus) || !IsWindowEnabled(hFocus) ||
+        (GetWindowLongPtrW(hFocus, GWL_STYLE) & WS_TABSTOP) == 0) {
         hFocus = GetNextDlgTabItem(GetHwnd(), nullptr, FALSE);
     }
     if (hFocus == nullptr || (GetWindowLongPtrW(hFocus, GWL_STYLE) & WS_TABSTOP) == 0 || !IsWindowEnabled(hFocus)) {
@@ -212,7 +250,14 @@ void CNativeDialog::OnCommand(int nId, int nCode, HWND hControl) {
         break;
     case EN_CHANGE: {
         const std::string text = GetWindowTextUtf8(hControl);
-        if (text != m_window.GetItemText(nId) && !m_window.UserType(nId, text)) {
+        if (text == m_window.GetItemText(nId)) {
+            break;
+        }
+        const int nOuterInputId = m_nInputId;
+        m_nInputId = nId;
+        const bool bTaken = m_window.UserType(nId, text);
+        m_nInputId = nOuterInputId;
+        if (!bTaken) {
             ApplyText(hControl, nId); // refused: back to what the layer holds
         }
         break;

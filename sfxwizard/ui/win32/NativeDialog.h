@@ -71,6 +71,7 @@ private:
     void ApplyText(HWND hControl, int nId);
     void ApplyState(HWND hControl, int nId);
     void ApplyProgress(HWND hControl, int nId);
+    void FitToText(HWND hControl, EControlKind kind) const;
     void OnCommand(int nId, int nCode, HWND hControl);
     void EraseBanner(HDC hdc) const;
     void PaintBanner();
@@ -78,4 +79,6 @@ private:
 
     CDialogWindow& m_window;
     EKind m_eKind;
+    // The edit whose typing is being handed to the layer (0: none).
+    int m_nInputId = 0;
 };

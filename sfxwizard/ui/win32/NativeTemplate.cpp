@@ -145,13 +145,17 @@ DWORD NativeControlStyle(const CDialogWindow& window, int nId) {
     case EControlKind::PushButton:
         set(S::DefPushButton, BS_DEFPUSHBUTTON);
         break;
-    // Check boxes and radio buttons do not change by themselves: the click
-    // goes to our layer, which checks them and tells us.
+    // Check boxes do not change by themselves: the click goes to our layer,
+    // which checks them and tells us. Radio buttons are automatic, as the
+    // dialog manager moves the choice with the arrow keys only in such a
+    // group; the layer, told of the click, checks the same one and clears
+    // the others, as such a button does (and both refuse clicks alike: the
+    // window is disabled while another is modal).
     case EControlKind::CheckBox:
         set(S::None, BS_CHECKBOX);
         break;
     case EControlKind::RadioButton:
-        set(S::None, BS_RADIOBUTTON);
+        set(S::None, BS_AUTORADIOBUTTON);
         break;
     case EControlKind::GroupBox:
         set(S::None, BS_GROUPBOX);
@@ -165,8 +169,8 @@ DWORD NativeControlStyle(const CDialogWindow& window, int nId) {
 
 CNativeTemplate BuildNativeTemplate(const CDialogWindow& window, DWORD nStyle, DWORD nExStyle) {
     const CDialogTemplate& source = window.GetTemplate();
-    CNativeTemplate native(nStyle, nExStyle, source.m_nWidth, source.m_nHeight, source.m_strCaption,
-                           source.m_strFontName, source.m_nFontSize);
+    CNativeTemplate native(nStyle, nExStyle, source.m_nWidth + kRoundingSlack, source.m_nHeight + kRoundingSlack,
+                           source.m_strCaption, source.m_strFontName, source.m_nFontSize);
     for (const CControl& control : window.GetControls()) {
         const CControlTemplate& place = control.GetTemplate();
         const int nId = control.GetId();

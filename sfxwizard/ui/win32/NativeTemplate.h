@@ -46,10 +46,16 @@ inline constexpr WORD kButtonClass = 0x0080;
 inline constexpr WORD kEditClass = 0x0081;
 inline constexpr WORD kStaticClass = 0x0082;
 
+// Dialog units added to the width and height of every window we make from
+// a template: the dialog manager rounds each control's position and size to
+// pixels on their own, so a control that ends at the template's edge may
+// end a pixel beyond the window's client area, its border cut.
+inline constexpr int kRoundingSlack = 1;
+
 // The template of one of our windows: every live control of it (those the
 // page destroyed are left out) with its current text, visibility and
-// enabled state. nStyle/nExStyle are the dialog's own (a child page, a
-// modal dialog).
+// enabled state, in a window kRoundingSlack units larger than the template.
+// nStyle/nExStyle are the dialog's own (a child page, a modal dialog).
 [[nodiscard]] CNativeTemplate BuildNativeTemplate(const CDialogWindow& window, DWORD nStyle, DWORD nExStyle);
 
 // The native window styles for our control style bits, for one control kind.

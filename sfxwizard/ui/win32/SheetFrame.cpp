@@ -21,20 +21,16 @@ constexpr DWORD kSheetStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBO
                               DS_CENTER | DS_MODALFRAME;
 constexpr DWORD kSheetExStyle = WS_EX_CONTROLPARENT | WS_EX_APPWINDOW | WS_EX_DLGMODALFRAME;
 
-CNativeTemplate SheetTemplate(const CWizardSheet& sheet) {
-    int nPageWidth = 0;
-    int nPageHeight = 0;
+CNativeTemplate SheetTemplate(const CWizardSheet& sheet, SIZE pageSize) {
     std::string_view fontName = "MS Sans Serif";
     int nFontSize = 8;
     for (int i = 0; i < sheet.GetPageCount(); ++i) {
         const CDialogTemplate& page = sheet.GetPage(i)->GetTemplate();
-        nPageWidth = std::max(nPageWidth, page.m_nWidth);
-        nPageHeight = std::max(nPageHeight, page.m_nHeight);
         fontName = page.m_strFontName;
         nFontSize = page.m_nFontSize;
     }
-    const int nWidth = nPageWidth + 2 * kMargin;
-    const int nLineY = kMargin + nPageHeight + kLineGap;
+    const int nWidth = pageSize.cx + 2 * kMargin;
+    const int nLineY = kMargin + pageSize.cy + kLineGap;
     const int nButtonY = nLineY + kMargin;
     const int nHeight = nButtonY + kButtonHeight + kMargin;
     CNativeTemplate native(kSheetStyle, kSheetExStyle, nWidth, nHeight, sheet.GetWindowTitle(), fontName, nFontSize);
@@ -54,14 +50,28 @@ CNativeTemplate SheetTemplate(const CWizardSheet& sheet) {
     return native;
 }
 
+// The size of the largest page, in dialog units, with the slack of every
+// window of ours: every page is shown at this size, as the system's wizards
+// do, so that a smaller page has the same room as the others.
+SIZE LargestPage(const CWizardSheet& sheet) {
+    SIZE size{0, 0};
+    for (int i = 0; i < sheet.GetPageCount(); ++i) {
+        const CDialogTemplate& page = sheet.GetPage(i)->GetTemplate();
+        size.cx = std::max<LONG>(size.cx, page.m_nWidth);
+        size.cy = std::max<LONG>(size.cy, page.m_nHeight);
+    }
+    return SIZE{size.cx + kRoundingSlack, size.cy + kRoundingSlack};
+}
+
 HICON LoadAppIcon(HINSTANCE hInstance, int nSize) {
     return static_cast<HICON>(LoadImageW(hInstance, MAKEINTRESOURCEW(IDI_APP), IMAGE_ICON, nSize, nSize, LR_SHARED));
 }
 
 } // namespace
 
-CSheetFrame::CSheetFrame(CWizardSheet& sheet, CNativeShared& shared) : CNativeDialogBase(shared), m_sheet(sheet) {
-    if (!CreateFrom(SheetTemplate(sheet), nullptr)) {
+CSheetFrame::CSheetFrame(CWizardSheet& sheet, CNativeShared& shared)
+    : CNativeDialogBase(shared), m_sheet(sheet), m_pageSize(LargestPage(sheet)) {
+    if (!CreateFrom(SheetTemplate(sheet, m_pageSize), nullptr)) {
         return;
     }
     m_hIcon = LoadAppIcon(shared.m_hInstance, GetSystemMetrics(SM_CXICON));
@@ -77,11 +87,12 @@ void CSheetFrame::ShowPage(CNativeDialog& page) {
         ShowWindow(m_pPage->GetHwnd(), SW_HIDE);
     }
     m_pPage = &page;
-    RECT rcPlace{kMargin, kMargin, 0, 0};
+    RECT rcPlace{kMargin, kMargin, kMargin + m_pageSize.cx, kMargin + m_pageSize.cy};
     MapDialogRect(GetHwnd(), &rcPlace);
     // First in the z-order: Tab runs through the page's controls, then the
     // buttons.
-    SetWindowPos(page.GetHwnd(), HWND_TOP, rcPlace.left, rcPlace.top, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+    SetWindowPos(page.GetHwnd(), HWND_TOP, rcPlace.left, rcPlace.top, rcPlace.right - rcPlace.left,
+                 rcPlace.bottom - rcPlace.top, SWP_SHOWWINDOW);
     InvalidateRect(GetHwnd(), nullptr, TRUE);
     if (!IsWindowVisible(GetHwnd())) {
         ShowWindow(GetHwnd(), SW_SHOWNORMAL);
@@ -104,9 +115,14 @@ void CSheetFrame::SyncButtons() {
     sync(kNextId, EWizardButton::Next);
     sync(kFinishId, EWizardButton::Finish);
     sync(IDCANCEL, EWizardButton::Cancel);
-    // Enter presses Next, or Finish in its place.
+    // Enter presses Next, or Finish in its place; but a push button that
+    // has the focus (Restart, Browse) stays the one Enter presses.
     const int nDefault = m_sheet.IsButtonShown(EWizardButton::Finish) ? kFinishId : kNextId;
     SendMessageW(GetHwnd(), DM_SETDEFID, static_cast<WPARAM>(nDefault), 0);
+    if (HWND hFocus = GetFocus(); hFocus != nullptr && IsChild(GetHwnd(), hFocus) != FALSE &&
+                                  (SendMessageW(hFocus, WM_GETDLGCODE, 0, 0) & DLGC_UNDEFPUSHBUTTON) != 0) {
+        SendMessageW(GetHwnd(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(hFocus), TRUE);
+    }
     if (HWND hFocus = GetFocus(); hFocus == nullptr || !IsChild(GetHwnd(), hFocus)) {
         if (GetActiveWindow() == GetHwnd()) {
             FocusDefaultButton();
@@ -174,6 +190,13 @@ void CSheetFrame::EraseBackground(HDC hdc) const {
 bool CSheetFrame::OnMessage(UINT nMessage, WPARAM wParam, LPARAM lParam) {
     switch (nMessage) {
     case WM_COMMAND:
+        // Enter on a focused push button of a page: the dialog manager tells
+        // the top window (this one); the button's own window is told here.
+        if (auto hControl = reinterpret_cast<HWND>(lParam);
+            hControl != nullptr && GetParent(hControl) != GetHwnd() && IsChild(GetHwnd(), hControl) != FALSE) {
+            SendMessageW(GetParent(hControl), WM_COMMAND, wParam, lParam);
+            return true;
+        }
         OnCommand(static_cast<std::int16_t>(LOWORD(wParam)), reinterpret_cast<HWND>(lParam));
         return true;
     case WM_CLOSE:

@@ -32,6 +32,8 @@ private:
     void EraseBackground(HDC hdc) const;
 
     CWizardSheet& m_sheet;
+    // The area of every page, in dialog units: the largest page's size.
+    SIZE m_pageSize;
     CNativeDialog* m_pPage = nullptr;
     HICON m_hIcon = nullptr;
     HICON m_hSmallIcon = nullptr;

@@ -12,6 +12,9 @@
 
 namespace {
 
+// A message number that nothing of ours posts.
+constexpr UINT kNeverPosted = WM_APP + 0x3FFF;
+
 // The wizard in native windows. The layer runs the modal loops and asks us
 // for input: we take the system's messages one at a time (waiting in
 // WaitForInput, never in PollInput), and the window procedures turn clicks
@@ -177,7 +180,15 @@ void CWin32FrontEnd::OnWindowChanged(CDialogWindow& window) {
 
 void CWin32FrontEnd::UpdateNow(CDialogWindow& window) {
     if (CNativeDialog* pView = FindView(window); pView != nullptr && pView->GetHwnd() != nullptr) {
-        RedrawWindow(pView->GetHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        // What changed has marked itself for drawing (the status line, the
+        // bar); drawn now, without erasing the rest of the page first.
+        RedrawWindow(pView->GetHwnd(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        // A look into the queue for a message that never comes: the system
+        // takes it as the moment to show what was drawn and to redraw what
+        // a closed window uncovered (Wine presents its windows only then).
+        // Nothing is taken from the queue; long work goes on at once.
+        MSG msg{};
+        PeekMessageW(&msg, nullptr, kNeverPosted, kNeverPosted, PM_NOREMOVE);
     }
 }
 
