@@ -49,7 +49,36 @@ std::vector<std::uint8_t> EncodePng(int width, int height, const std::vector<std
 
 std::vector<std::uint8_t> TakeWindowPicture(HWND hwnd) {
     RECT rc{};
-    if (GetWindowRect(hwnd, &rc) == FALSE || rc.right <= rc.left || rc.bottom <= rc.top) {
+    if (GetWindowRect(hwnd, &rc) == FALSE) {
+        return {};
+    }
+    return TakeScreenPicture(rc);
+}
+
+std::uint32_t PixelAt(const std::vector<std::uint8_t>& picture, int x, int y) {
+    std::uint32_t width = 0;
+    std::memcpy(&width, picture.data(), 4);
+    std::uint32_t pixel = 0;
+    std::memcpy(&pixel, picture.data() + 8 + (static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)) * 4,
+                4);
+    return pixel & 0xFFFFFFu;
+}
+
+bool IsBlankPicture(const std::vector<std::uint8_t>& picture) {
+    if (picture.size() < 8) {
+        return true;
+    }
+    std::set<std::uint32_t> colours;
+    for (std::size_t at = 8; at + 4 <= picture.size() && colours.size() < 3; at += 4) {
+        std::uint32_t pixel = 0;
+        std::memcpy(&pixel, picture.data() + at, 4);
+        colours.insert(pixel & 0xFFFFFFu);
+    }
+    return colours.size() < 3;
+}
+
+std::vector<std::uint8_t> TakeScreenPicture(const RECT& rc) {
+    if (rc.right <= rc.left || rc.bottom <= rc.top) {
         return {};
     }
     const int width = rc.right - rc.left;
