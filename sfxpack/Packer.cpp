@@ -250,6 +250,10 @@ std::vector<CPlannedBlock> PlanBlocks(const CPackOptions& options, const std::ve
     return blocks;
 }
 
+CPackError WindowsStubError(const std::string& stubPath, const CPeFormatError& error) {
+    return CPackError("cannot write a Windows archive with the stub '" + stubPath + "': " + error.what());
+}
+
 void WriteWindowsArchive(CByteSink& output, std::span<const std::uint8_t> stub,
                          std::span<const CResourceBlock> blocks, const std::string& stubPath, bool elevate) {
     try {
@@ -258,7 +262,7 @@ void WriteWindowsArchive(CByteSink& output, std::span<const std::uint8_t> stub,
             output.Write(piece);
         }
     } catch (const CPeFormatError& error) {
-        throw CPackError("cannot write a Windows archive with the stub '" + stubPath + "': " + error.what());
+        throw WindowsStubError(stubPath, error);
     }
 }
 
@@ -302,6 +306,13 @@ void Pack(CPackOptions& options) {
     }
     if (options.m_bElevate && !windows) {
         throw CPackError("--elevate is for Windows archives; the stub '" + stubPath + "' is not a Windows program");
+    }
+    if (windows) {
+        try {
+            CheckWindowsStub(stub.GetBytes(), {options.m_bElevate});
+        } catch (const CPeFormatError& error) {
+            throw WindowsStubError(stubPath, error);
+        }
     }
     // A stub that is itself a packed archive gives only its program part.
     const std::span<const std::uint8_t> stubProgram =

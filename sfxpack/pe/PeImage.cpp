@@ -14,6 +14,8 @@ void Require(bool condition, const char* what) {
 }
 
 bool IsPowerOfTwo(std::uint32_t value) { return value != 0 && (value & (value - 1)) == 0; }
+
+std::uint64_t AlignUp(std::uint64_t value, std::uint32_t alignment) { return (value + alignment - 1) / alignment * alignment; }
 }  // namespace
 
 std::uint16_t ReadLe16(std::span<const std::uint8_t> bytes, std::size_t offset) {
@@ -58,13 +60,24 @@ CPeImage::CPeImage(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {
     m_nDataDirectoryCount = ReadLe32(bytes, directoryCountOffset);
     Require(m_nDataDirectoryCount <= (m_nSectionTableOffset - directoryCountOffset - 4) / PeFormat::kDataDirectorySize,
             "data directories overrun the optional header");
-    Require(IsPowerOfTwo(m_nSectionAlignment) && IsPowerOfTwo(m_nFileAlignment) &&
-                m_nFileAlignment <= m_nSectionAlignment,
-            "section or file alignment is not a power of two");
+    Require(IsPowerOfTwo(m_nFileAlignment) && m_nFileAlignment >= PeFormat::kMinFileAlignment &&
+                m_nFileAlignment <= PeFormat::kMaxFileAlignment,
+            "the file alignment is not a power of two from 512 bytes to 64 KiB");
+    Require(IsPowerOfTwo(m_nSectionAlignment) && m_nSectionAlignment >= PeFormat::kPageSize &&
+                m_nSectionAlignment >= m_nFileAlignment && m_nSectionAlignment <= PeFormat::kMaxSectionAlignment,
+            "the section alignment is not a power of two from the page size (4 KiB) and the file alignment to 64 KiB");
     Require(m_nSizeOfHeaders <= bytes.size(), "headers are larger than the file");
+    Require(m_nSizeOfHeaders % m_nFileAlignment == 0, "the size of the headers is not a multiple of the file alignment");
+    Require(sectionCount >= 1 && sectionCount <= PeFormat::kMaxSections, "the program has no sections or more than 96");
 
     const std::size_t tableEnd = m_nSectionTableOffset + sectionCount * PeFormat::kSectionHeaderSize;
     Require(tableEnd <= m_nSizeOfHeaders, "the section table overruns the headers");
+    // Sections follow each other in memory without gaps, from the first
+    // page after the headers, and their raw data in the file in the same
+    // order: the layout that linkers write and the loader expects. All
+    // sums in 64 bits, so no size wraps.
+    std::uint64_t nextAddress = AlignUp(m_nSizeOfHeaders, m_nSectionAlignment);
+    std::uint64_t rawEnd = m_nSizeOfHeaders;
     for (std::uint16_t i = 0; i < sectionCount; ++i) {
         const std::size_t at = m_nSectionTableOffset + i * PeFormat::kSectionHeaderSize;
         CPeSection section;
@@ -76,15 +89,21 @@ CPeImage::CPeImage(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {
         section.m_nRawSize = ReadLe32(bytes, at + 16);
         section.m_nRawOffset = ReadLe32(bytes, at + 20);
         section.m_nCharacteristics = ReadLe32(bytes, at + 36);
-        Require(section.m_nRawSize == 0 || (section.m_nRawOffset <= bytes.size() &&
-                                            section.m_nRawSize <= bytes.size() - section.m_nRawOffset),
-                "a section lies beyond the end of the file");
-        Require(static_cast<std::uint64_t>(section.m_nVirtualAddress) +
-                        std::max(section.m_nVirtualSize, section.m_nRawSize) <=
-                    m_nSizeOfImage,
-                "a section lies beyond the size of the image");
+        Require(section.m_nVirtualAddress == nextAddress,
+                "the sections overlap, leave a gap or are out of order in memory");
+        Require(section.GetMappedSize() != 0, "a section is empty");
+        nextAddress = AlignUp(std::uint64_t{section.m_nVirtualAddress} + section.GetMappedSize(), m_nSectionAlignment);
+        if (section.m_nRawSize != 0) {
+            Require(section.m_nRawOffset % m_nFileAlignment == 0,
+                    "a section's data does not start at a multiple of the file alignment");
+            Require(section.m_nRawOffset >= rawEnd, "a section's data overlaps the headers or another section's");
+            Require(section.m_nRawOffset <= bytes.size() && section.m_nRawSize <= bytes.size() - section.m_nRawOffset,
+                    "a section lies beyond the end of the file");
+            rawEnd = std::uint64_t{section.m_nRawOffset} + section.m_nRawSize;
+        }
         m_sections.push_back(section);
     }
+    Require(nextAddress == m_nSizeOfImage, "the size of the image is not where its last section ends");
 }
 
 CPeDataDirectory CPeImage::GetDataDirectory(std::uint32_t index) const {
@@ -104,9 +123,12 @@ std::size_t CPeImage::GetDataDirectoryOffset(std::uint32_t index) const {
 
 std::span<const std::uint8_t> CPeImage::BytesAt(std::uint32_t rva, std::uint32_t size) const {
     for (const CPeSection& section : m_sections) {
-        if (rva >= section.m_nVirtualAddress && rva - section.m_nVirtualAddress < section.m_nRawSize) {
+        const std::uint32_t stored = section.GetStoredSize();
+        // Empty data (an empty resource) may sit right at the end.
+        if (rva >= section.m_nVirtualAddress &&
+            (rva - section.m_nVirtualAddress < stored || (size == 0 && rva - section.m_nVirtualAddress == stored))) {
             const std::uint32_t inSection = rva - section.m_nVirtualAddress;
-            Require(size <= section.m_nRawSize - inSection, "data runs past the end of its section");
+            Require(size <= stored - inSection, "data runs past the end of its section");
             return m_bytes.subspan(section.m_nRawOffset + inSection, size);
         }
     }

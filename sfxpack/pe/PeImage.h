@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -8,8 +9,10 @@
 #include <vector>
 
 // A Windows executable (PE32 or PE32+) read from its bytes: the headers and
-// the section table, every offset checked against the file. Used to add
-// the archive's resources to the Windows stub and to read them back.
+// the section table, every offset checked against the file, and the layout
+// held to what linkers write (PeFormat below), since the archive writer
+// extends it. Used to add the archive's resources to the Windows stub and
+// to read them back.
 
 // The stub is not a PE file, or one whose headers contradict themselves.
 class CPeFormatError : public std::runtime_error {
@@ -23,6 +26,18 @@ inline constexpr std::size_t kDataDirectorySize = 8;
 inline constexpr std::uint32_t kResourceDirectory = 2;
 inline constexpr std::uint32_t kSecurityDirectory = 4;
 inline constexpr std::uint32_t kImportDirectory = 1;
+
+// What the PE format documentation allows and linkers write (docs/windows.md
+// gives the sources): a file alignment from 512 bytes to 64 KiB, a section
+// alignment of at least a page (the smaller ones, which tie every section
+// to its own file offset, are not for programs we can extend) and at most
+// the 64 KiB that Windows reserves memory in, and at most 96 sections, the
+// number the loader takes.
+inline constexpr std::uint32_t kMinFileAlignment = 512;
+inline constexpr std::uint32_t kMaxFileAlignment = 64 * 1024;
+inline constexpr std::uint32_t kPageSize = 4096;
+inline constexpr std::uint32_t kMaxSectionAlignment = 64 * 1024;
+inline constexpr std::uint16_t kMaxSections = 96;
 }  // namespace PeFormat
 
 struct CPeSection {
@@ -32,6 +47,12 @@ struct CPeSection {
     std::uint32_t m_nRawSize = 0;
     std::uint32_t m_nRawOffset = 0;
     std::uint32_t m_nCharacteristics = 0;
+
+    // The bytes the loader maps: the virtual size, or the raw size where a
+    // linker left the virtual size 0.
+    [[nodiscard]] std::uint32_t GetMappedSize() const { return m_nVirtualSize != 0 ? m_nVirtualSize : m_nRawSize; }
+    // The mapped bytes that come from the file; the rest are zeros.
+    [[nodiscard]] std::uint32_t GetStoredSize() const { return std::min(m_nRawSize, GetMappedSize()); }
 };
 
 struct CPeDataDirectory {
@@ -62,7 +83,8 @@ public:
     [[nodiscard]] std::size_t GetSizeOfImageOffset() const { return m_nOptionalOffset + 56; }
 
     // The file bytes of `size` bytes at an RVA, which must lie within the
-    // raw data of one section. Throws CPeFormatError otherwise.
+    // stored bytes of one section (no bytes may also lie at their end).
+    // Throws CPeFormatError otherwise.
     [[nodiscard]] std::span<const std::uint8_t> BytesAt(std::uint32_t rva, std::uint32_t size) const;
 
 private:

@@ -28,6 +28,8 @@ public:
         Require(m_visited.insert(offset).second, "a directory is reached twice");
         const std::size_t named = ReadLe16(m_tree, offset + 12);
         const std::size_t numbered = ReadLe16(m_tree, offset + 14);
+        m_nEntries += named + numbered;
+        Require(m_nEntries <= kMaxResourceEntries, "more than 16,384 entries");
         Require(offset + kDirectoryHeaderSize + (named + numbered) * kDirectoryEntrySize <= m_tree.size(),
                 "entries overrun the tree");
         for (std::size_t i = 0; i < named + numbered; ++i) {
@@ -62,6 +64,7 @@ public:
 private:
     std::u16string ReadName(std::uint32_t offset) {
         const std::size_t length = ReadLe16(m_tree, offset);
+        Require(length <= kMaxResourceNameLength, "a name longer than 256 characters");
         Require(offset + 2 + length * 2 <= m_tree.size(), "a name overruns the tree");
         std::u16string name;
         for (std::size_t i = 0; i < length; ++i) {
@@ -73,6 +76,7 @@ private:
     const CPeImage& m_image;
     std::span<const std::uint8_t> m_tree;
     std::set<std::uint32_t> m_visited;
+    std::size_t m_nEntries = 0;  // of every directory read so far
 };
 
 char16_t UpperAscii(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; }
@@ -125,9 +129,9 @@ std::vector<CPeResource> ReadPeResources(const CPeImage& image) {
     std::span<const std::uint8_t> tree;
     for (const CPeSection& section : image.GetSections()) {
         if (directory.m_nAddress >= section.m_nVirtualAddress &&
-            directory.m_nAddress - section.m_nVirtualAddress < section.m_nRawSize) {
+            directory.m_nAddress - section.m_nVirtualAddress < section.GetStoredSize()) {
             const std::uint32_t inSection = directory.m_nAddress - section.m_nVirtualAddress;
-            tree = image.BytesAt(directory.m_nAddress, section.m_nRawSize - inSection);
+            tree = image.BytesAt(directory.m_nAddress, section.GetStoredSize() - inSection);
         }
     }
     Require(!tree.empty(), "the resource directory lies outside every section");
@@ -207,6 +211,14 @@ CResourceSection BuildResourceSection(std::vector<CPeResource> resources, std::u
     }
     if (sectionRva + end > 0xffffffffull || resources.size() > 0xffff) {
         throw CPeFormatError("the resources do not fit in a Windows program");
+    }
+    // The tree's entries: one per type, name and language.
+    std::size_t entries = types.size() + resources.size();
+    for (const CType& type : types) {
+        entries += type.m_names.size();
+    }
+    if (entries > kMaxResourceEntries) {
+        throw CPeFormatError("the resources with the archive's blocks take more than 16,384 entries");
     }
 
     CResourceSection section;

@@ -31,9 +31,19 @@ struct CPeResource {
     std::span<const std::uint8_t> m_bytes;  // the bytes (in the image, or supplied)
 };
 
+// Bounds on a stub's tree, far above what resource scripts give (the
+// Windows stub has a few dozen resources, named by numbers or by short
+// words) and low enough that reading and writing any tree stays cheap:
+// the format itself allows names of 65,535 characters and 65,535 entries
+// in every directory.
+inline constexpr std::size_t kMaxResourceNameLength = 256;  // UTF-16 units
+inline constexpr std::size_t kMaxResourceEntries = 16384;   // in all directories together
+
 // Every resource of the image, in the tree's order. A tree that points
-// outside its section, loops, nests deeper than three levels or holds more
-// entries than its size allows raises CPeFormatError.
+// outside its section, loops, nests deeper than three levels (type, name,
+// language), holds more entries than its size allows or more than
+// kMaxResourceEntries, or a name longer than kMaxResourceNameLength,
+// raises CPeFormatError.
 std::vector<CPeResource> ReadPeResources(const CPeImage& image);
 
 // The bytes of a resource section at `sectionRva` for the resources, in
@@ -43,6 +53,8 @@ std::vector<CPeResource> ReadPeResources(const CPeImage& image);
 // followed by those bytes, each at an 8-byte boundary. `pieces` receives
 // the section in order: the tree's own bytes, then each added resource's
 // bytes and padding; the tree buffer is returned and must outlive them.
+// Resources that would take more than kMaxResourceEntries entries raise
+// CPeFormatError, so that what is written reads back.
 struct CResourceSection {
     std::vector<std::uint8_t> m_tree;                     // directories, names, data entries
     std::vector<std::span<const std::uint8_t>> m_pieces;  // m_tree, then added bytes and padding

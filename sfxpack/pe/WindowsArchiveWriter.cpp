@@ -12,18 +12,6 @@ constexpr std::uint16_t kProgramManifestId = 1;  // the manifest of a program (n
 
 std::uint64_t Align(std::uint64_t value, std::uint64_t alignment) { return (value + alignment - 1) / alignment * alignment; }
 
-// The first file offset that section raw data occupies; a new header must
-// end before it.
-std::uint64_t FirstRawData(const CPeImage& image) {
-    std::uint64_t first = image.GetSizeOfHeaders();
-    for (const CPeSection& section : image.GetSections()) {
-        if (section.m_nRawSize != 0) {
-            first = std::min<std::uint64_t>(first, section.m_nRawOffset);
-        }
-    }
-    return first;
-}
-
 // The stub's resources with the blocks as FILE resources; with `manifest`,
 // the program's manifest is rewritten into it to require an administrator.
 std::vector<CPeResource> MergedResources(const CPeImage& image, std::span<const CResourceBlock> blocks,
@@ -116,6 +104,10 @@ std::string RequireAdministrator(std::string_view manifest) {
     throw CPeFormatError("the stub's manifest names no execution level to change");
 }
 
+void CheckWindowsStub(std::span<const std::uint8_t> stub, const CWindowsArchiveOptions& options) {
+    const CWindowsArchive archive(stub, {}, options);
+}
+
 CWindowsArchive::CWindowsArchive(std::span<const std::uint8_t> stub, std::span<const CResourceBlock> blocks,
                                  const CWindowsArchiveOptions& options) {
     const CPeImage image(stub);
@@ -126,17 +118,18 @@ CWindowsArchive::CWindowsArchive(std::span<const std::uint8_t> stub, std::span<c
     if (!sections.empty() && sections.back().m_strName == kArchiveSectionName) {
         throw CPeFormatError("the stub already carries an archive; use the plain stub");
     }
+    // Section data starts after the headers (CPeImage holds it so).
     const std::uint64_t headerEnd = image.GetSectionTableOffset() + (sections.size() + 1) * PeFormat::kSectionHeaderSize;
-    if (headerEnd > FirstRawData(image) || sections.size() >= 0xffff) {
+    if (headerEnd > image.GetSizeOfHeaders()) {
         throw CPeFormatError("the stub's headers have no room for another section");
     }
-
-    std::uint64_t sectionRva = Align(image.GetSizeOfImage(), image.GetSectionAlignment());
-    for (const CPeSection& section : sections) {
-        sectionRva = std::max(sectionRva, Align(std::uint64_t{section.m_nVirtualAddress} +
-                                                    std::max(section.m_nVirtualSize, section.m_nRawSize),
-                                                image.GetSectionAlignment()));
+    if (sections.size() >= PeFormat::kMaxSections) {
+        throw CPeFormatError("the stub has 96 sections, the most that Windows loads; there is none left for the archive");
     }
+
+    // The new section follows the last one in memory, as the loader
+    // expects; the image ends where the last section does.
+    const std::uint64_t sectionRva = image.GetSizeOfImage();
     if (sectionRva > 0x7fffffff) {
         throw CPeFormatError("the stub's image is too large");
     }

@@ -55,6 +55,11 @@ private:
     std::uint64_t m_nSize = 0;
 };
 
+// Raises the CPeFormatError that CWindowsArchive would raise for the stub
+// whatever the blocks, so that a packer refuses a stub before it produces
+// the payload.
+void CheckWindowsStub(std::span<const std::uint8_t> stub, const CWindowsArchiveOptions& options);
+
 // The manifest with the value of its requestedExecutionLevel's level set to
 // "requireAdministrator". Raises CPeFormatError for a manifest without one.
 std::string RequireAdministrator(std::string_view manifest);

@@ -9,6 +9,7 @@
 #include "PeResourceTree.h"
 #include "PayloadProtection.h"
 #include "SfxpackTestSupport.h"
+#include "WindowsTestProgram.h"
 #include "WindowsArchiveWriter.h"
 
 namespace {
@@ -16,37 +17,7 @@ using namespace sfxpack_test;
 
 // The smallest PE32+ program that the writer accepts: headers and one code
 // section of 0x200 bytes, no resources.
-Bytes MinimalWindowsProgram() {
-    Bytes image(0x400, 0);
-    image[0] = 'M';
-    image[1] = 'Z';
-    WriteLe32(image, 0x3c, 0x80);
-    WriteLe32(image, 0x80, 0x00004550);                 // "PE\0\0"
-    const std::size_t coff = 0x84;
-    WriteLe16(image, coff, 0x8664);                     // x86-64
-    WriteLe16(image, coff + 2, 1);                      // one section
-    WriteLe16(image, coff + 16, 240);                   // optional header size
-    WriteLe16(image, coff + 18, 0x22);                  // executable, large addresses
-    const std::size_t optional = coff + 20;
-    WriteLe16(image, optional, 0x20b);
-    WriteLe32(image, optional + 16, 0x1000);            // entry point
-    WriteLe32(image, optional + 32, 0x1000);            // section alignment
-    WriteLe32(image, optional + 36, 0x200);             // file alignment
-    WriteLe32(image, optional + 56, 0x2000);            // size of image
-    WriteLe32(image, optional + 60, 0x200);             // size of headers
-    WriteLe16(image, optional + 68, 2);                 // GUI subsystem
-    WriteLe32(image, optional + 108, 16);                // data directories
-    const std::size_t section = optional + 240;
-    const char name[] = ".text";
-    std::copy(name, name + 5, image.begin() + static_cast<std::ptrdiff_t>(section));
-    WriteLe32(image, section + 8, 0x10);
-    WriteLe32(image, section + 12, 0x1000);
-    WriteLe32(image, section + 16, 0x200);
-    WriteLe32(image, section + 20, 0x200);
-    WriteLe32(image, section + 36, 0x60000020);
-    image[0x200] = 0xc3;  // ret
-    return image;
-}
+Bytes MinimalWindowsProgram() { return CTestProgram{}.Build(); }
 
 std::string ResourceText(const std::vector<CPeResource>& resources, const char* name) {
     for (const CPeResource& resource : resources) {
@@ -104,6 +75,10 @@ TEST(PackWindows, StubsThatCannotCarryAnArchiveAreRefusedAndNothingIsWritten) {
         EXPECT_NE(result.m_strStderr.find(message), std::string::npos) << result.m_strStderr;
         EXPECT_FALSE(fs::exists(folder.Path() / "setup.exe"));
     }
+    // The stub is judged before the source is read, let alone packed.
+    const CRunResult early = RunSfxpack({"--stub", folder / "damaged.exe", "-o", folder / "setup.exe", folder / "missing"});
+    EXPECT_NE(early.m_strStderr.find("cannot write a Windows archive with the stub"), std::string::npos)
+        << early.m_strStderr;
 }
 
 // 2 GiB and one byte of address space that cannot be read: the writer
@@ -144,6 +119,157 @@ TEST(PackWindows, ElevationRewritesOnlyTheExecutionLevel) {
     };
     for (const char* manifest : refused) {
         EXPECT_THROW(static_cast<void>(RequireAdministrator(manifest)), CPeFormatError) << manifest;
+    }
+}
+// Stubs whose layout no linker writes, which the writer would extend into
+// a program that Windows does not load, or into an output or a run out of
+// proportion to the stub; each is refused. The accepted rows mark the
+// limits from the other side.
+struct CStubLayoutCase {
+    const char* m_pszName;
+    void (*m_change)(CTestProgram&);
+    const char* m_pszRefusal;  // nullptr: accepted
+};
+
+// A tree of `count` resources under `types` types: types + 2 * count entries.
+std::vector<CPeResource> NumberedResources(std::uint16_t count, std::uint16_t types) {
+    std::vector<CPeResource> resources(count);
+    for (std::uint16_t i = 0; i < count; ++i) {
+        resources[i].m_type = CResourceId::Number(static_cast<std::uint16_t>(10 + i % types));
+        resources[i].m_name = CResourceId::Number(static_cast<std::uint16_t>(i + 1));
+    }
+    return resources;
+}
+
+std::vector<CPeResource> OneNamedResource(std::size_t length) {
+    std::vector<CPeResource> resources(1);
+    resources[0].m_type = CResourceId::Name(u"DATA");
+    resources[0].m_name = CResourceId::Name(std::u16string(length, u'N'));
+    return resources;
+}
+
+// `count` sections of one page each, with headers made large enough for
+// them and one more.
+void ManySections(CTestProgram& program, std::size_t count) {
+    program.m_nSizeOfHeaders = 0x1200;
+    program.m_sections.clear();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        program.m_sections.push_back({0x1000, 0x2000 + 0x1000 * i, 0x200, 0x1200 + 0x200 * i});
+    }
+    program.m_nSizeOfImage = static_cast<std::uint32_t>(0x2000 + 0x1000 * count);
+}
+
+const CStubLayoutCase kStubLayouts[] = {
+    {"the usual layout", [](CTestProgram&) {}, nullptr},
+    {"both alignments 64 KiB",
+     [](CTestProgram& p) {
+         p.m_nFileAlignment = p.m_nSectionAlignment = p.m_nSizeOfHeaders = 0x10000;
+         p.m_sections = {{0x10, 0x10000, 0x10000, 0x10000}};
+         p.m_nSizeOfImage = 0x20000;
+     },
+     nullptr},
+    {"file alignment 256", [](CTestProgram& p) { p.m_nFileAlignment = 0x100; }, "file alignment"},
+    {"file alignment 128 KiB",
+     [](CTestProgram& p) { p.m_nFileAlignment = p.m_nSectionAlignment = 0x20000; },
+     "file alignment"},
+    {"file alignment 1 GiB",
+     [](CTestProgram& p) { p.m_nFileAlignment = p.m_nSectionAlignment = 0x40000000; },
+     "file alignment"},
+    {"section alignment 128 KiB",
+     [](CTestProgram& p) {
+         p.m_nSectionAlignment = 0x20000;
+         p.m_sections[0].m_nVirtualAddress = 0x20000;
+         p.m_nSizeOfImage = 0x40000;
+     },
+     "section alignment"},
+    {"section alignment below a page",
+     [](CTestProgram& p) {
+         p.m_nSectionAlignment = 0x200;
+         p.m_sections[0].m_nVirtualAddress = 0x200;
+         p.m_nSizeOfImage = 0x400;
+     },
+     "section alignment"},
+    {"headers not a multiple of the file alignment", [](CTestProgram& p) { p.m_nSizeOfHeaders = 0x300; },
+     "size of the headers"},
+    {"no section", [](CTestProgram& p) { p.m_sections.clear(); }, "no sections"},
+    {"95 sections", [](CTestProgram& p) { ManySections(p, 95); }, nullptr},
+    {"96 sections", [](CTestProgram& p) { ManySections(p, 96); }, "96 sections"},
+    {"an empty section",
+     [](CTestProgram& p) {
+         p.m_sections.push_back({0, 0x2000, 0, 0});
+         p.m_nSizeOfImage = 0x2000;
+     },
+     "empty"},
+    {"sections that overlap in memory",
+     [](CTestProgram& p) {
+         p.m_sections = {{0x2000, 0x1000, 0x200, 0x200}, {0x10, 0x2000, 0x200, 0x400}};
+         p.m_nSizeOfImage = 0x3000;
+     },
+     "overlap"},
+    {"a gap between sections",
+     [](CTestProgram& p) {
+         p.m_sections.push_back({0x10, 0x3000, 0x200, 0x400});
+         p.m_nSizeOfImage = 0x4000;
+     },
+     "gap"},
+    {"sections out of order in memory",
+     [](CTestProgram& p) {
+         p.m_sections = {{0x10, 0x2000, 0x200, 0x200}, {0x10, 0x1000, 0x200, 0x400}};
+         p.m_nSizeOfImage = 0x3000;
+     },
+     "out of order"},
+    {"two sections with the same raw data",
+     [](CTestProgram& p) {
+         p.m_sections.push_back({0x10, 0x2000, 0x200, 0x200});
+         p.m_nSizeOfImage = 0x3000;
+     },
+     "overlaps"},
+    {"raw data inside the headers",
+     [](CTestProgram& p) {
+         p.m_nSizeOfHeaders = 0x400;
+         p.m_sections[0].m_nRawOffset = 0x200;
+     },
+     "overlaps the headers"},
+    {"raw data off the file alignment", [](CTestProgram& p) { p.m_sections[0].m_nRawOffset = 0x300; },
+     "multiple of the file alignment"},
+    {"an image larger than its sections", [](CTestProgram& p) { p.m_nSizeOfImage = 0x10000; }, "size of the image"},
+    {"a resource name of 256 characters", [](CTestProgram& p) { p.AddResources(OneNamedResource(256)); }, nullptr},
+    {"a resource name of 257 characters", [](CTestProgram& p) { p.AddResources(OneNamedResource(257)); },
+     "longer than 256"},
+    // The archive's two blocks add five entries: their type, two names and
+    // two languages.
+    {"16,379 resource entries, 16,384 with the blocks'",
+     [](CTestProgram& p) { p.AddResources(NumberedResources(8189, 1)); }, nullptr},
+    {"16,380 resource entries, no room for the blocks'",
+     [](CTestProgram& p) { p.AddResources(NumberedResources(8189, 2)); }, "more than 16,384"},
+    {"16,385 resource entries", [](CTestProgram& p) { p.AddNumberedResources(8192); }, "more than 16,384"},
+};
+
+TEST(PackWindows, StubLayoutsOutsideWhatLinkersWriteAreRefused) {
+    static constexpr std::uint8_t kPayload[] = {'P', 'K', 5, 6};
+    // The empty block comes last in the section, its data at the very end.
+    const CResourceBlock blocks[] = {{"ARCHIVE", kPayload}, {"PWDTEST", {}}};
+    for (const CStubLayoutCase& layout : kStubLayouts) {
+        SCOPED_TRACE(layout.m_pszName);
+        CTestProgram program;
+        layout.m_change(program);
+        const Bytes stub = program.Build();
+        try {
+            const CWindowsArchive archive(stub, blocks);
+            EXPECT_EQ(layout.m_pszRefusal, nullptr) << "accepted";
+            Bytes file;
+            for (const auto piece : archive.GetPieces()) {
+                file.insert(file.end(), piece.begin(), piece.end());
+            }
+            EXPECT_LE(file.size(), 2 * stub.size() + 2 * program.m_nFileAlignment) << "out of proportion";
+            const CPeImage image(file);  // the output keeps the rules it was held to
+            const std::vector<CPeResource> resources = ReadPeResources(image);
+            EXPECT_EQ(ResourceText(resources, "ARCHIVE"), AsText(kPayload));
+            EXPECT_EQ(ResourceText(resources, "PWDTEST"), "");
+        } catch (const CPeFormatError& error) {
+            ASSERT_NE(layout.m_pszRefusal, nullptr) << error.what();
+            EXPECT_NE(std::string(error.what()).find(layout.m_pszRefusal), std::string::npos) << error.what();
+        }
     }
 }
 }  // namespace
