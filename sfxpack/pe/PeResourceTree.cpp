@@ -95,8 +95,6 @@ bool IdLess(const CResourceId& left, const CResourceId& right) {
                                         [](char16_t a, char16_t b) { return UpperAscii(a) < UpperAscii(b); });
 }
 
-bool IdEqual(const CResourceId& left, const CResourceId& right) { return !IdLess(left, right) && !IdLess(right, left); }
-
 std::uint64_t Align(std::uint64_t value, std::uint64_t alignment) { return (value + alignment - 1) / alignment * alignment; }
 
 // The bytes of the tree, written with bounds checks at every offset.
@@ -118,6 +116,10 @@ private:
 };
 
 }  // namespace
+
+bool SameResourceId(const CResourceId& left, const CResourceId& right) {
+    return !IdLess(left, right) && !IdLess(right, left);
+}
 
 std::vector<CPeResource> ReadPeResources(const CPeImage& image) {
     const CPeDataDirectory directory = image.GetDataDirectory(PeFormat::kResourceDirectory);
@@ -143,10 +145,10 @@ std::vector<CPeResource> ReadPeResources(const CPeImage& image) {
 
 CResourceSection BuildResourceSection(std::vector<CPeResource> resources, std::uint32_t sectionRva) {
     std::stable_sort(resources.begin(), resources.end(), [](const CPeResource& a, const CPeResource& b) {
-        if (!IdEqual(a.m_type, b.m_type)) {
+        if (!SameResourceId(a.m_type, b.m_type)) {
             return IdLess(a.m_type, b.m_type);
         }
-        if (!IdEqual(a.m_name, b.m_name)) {
+        if (!SameResourceId(a.m_name, b.m_name)) {
             return IdLess(a.m_name, b.m_name);
         }
         return a.m_nLanguage < b.m_nLanguage;
@@ -161,16 +163,27 @@ CResourceSection BuildResourceSection(std::vector<CPeResource> resources, std::u
         CResourceId m_id;
         std::vector<CName> m_names;
     };
+    // Two spellings of one name would be written as one of them, and the
+    // resources of the other would no longer be found by their name.
+    const auto requireOneSpelling = [](const CResourceId& group, const CResourceId& id) {
+        if (group != id) {
+            throw CPeFormatError("two resource names differ only in case");
+        }
+    };
     std::vector<CType> types;
     for (std::size_t i = 0; i < resources.size(); ++i) {
         const CPeResource& resource = resources[i];
-        if (types.empty() || !IdEqual(types.back().m_id, resource.m_type)) {
+        if (types.empty() || !SameResourceId(types.back().m_id, resource.m_type)) {
             types.push_back({resource.m_type, {}});
         }
+        requireOneSpelling(types.back().m_id, resource.m_type);
         std::vector<CName>& names = types.back().m_names;
-        if (names.empty() || !IdEqual(names.back().m_id, resource.m_name)) {
+        if (names.empty() || !SameResourceId(names.back().m_id, resource.m_name)) {
             names.push_back({resource.m_name, {}});
-        } else if (resources[names.back().m_resources.back()].m_nLanguage == resource.m_nLanguage) {
+        }
+        requireOneSpelling(names.back().m_id, resource.m_name);
+        if (!names.back().m_resources.empty() &&
+            resources[names.back().m_resources.back()].m_nLanguage == resource.m_nLanguage) {
             throw CPeFormatError("a resource is given twice");
         }
         names.back().m_resources.push_back(i);

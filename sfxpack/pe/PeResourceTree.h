@@ -46,6 +46,10 @@ inline constexpr std::size_t kMaxResourceEntries = 16384;   // in all directorie
 // raises CPeFormatError.
 std::vector<CPeResource> ReadPeResources(const CPeImage& image);
 
+// Whether the loader's search takes the two for one: equal numbers, or
+// names equal without the case of their ASCII letters.
+bool SameResourceId(const CResourceId& left, const CResourceId& right);
+
 // The bytes of a resource section at `sectionRva` for the resources, in
 // the order the loader's binary search needs (names before numbers, names
 // compared without case, numbers ascending). Resources with bytes but
@@ -54,7 +58,8 @@ std::vector<CPeResource> ReadPeResources(const CPeImage& image);
 // the section in order: the tree's own bytes, then each added resource's
 // bytes and padding; the tree buffer is returned and must outlive them.
 // Resources that would take more than kMaxResourceEntries entries raise
-// CPeFormatError, so that what is written reads back.
+// CPeFormatError, so that what is written reads back; so do two names of
+// one level that differ only in case (one would be written for both).
 struct CResourceSection {
     std::vector<std::uint8_t> m_tree;                     // directories, names, data entries
     std::vector<std::span<const std::uint8_t>> m_pieces;  // m_tree, then added bytes and padding

@@ -32,6 +32,15 @@ std::vector<CPeResource> MergedResources(const CPeImage& image, std::span<const 
             resource.m_nRva = 0;
             resource.m_nSize = 0;
         }
+        // FindResource upper-cases the names it looks for: a FILE type or
+        // FILE name of the stub in other letters would take the blocks in,
+        // or stand beside one of them, where the stub does not find it.
+        if (SameResourceId(resource.m_type, fileType) &&
+            (resource.m_type != fileType ||
+             std::any_of(resource.m_name.m_strName.begin(), resource.m_name.m_strName.end(),
+                         [](char16_t c) { return c >= u'a' && c <= u'z'; }))) {
+            throw CPeFormatError("the stub names a FILE resource with lower-case letters, but FindResource looks for upper case");
+        }
         const bool replaced = resource.m_type == fileType && std::any_of(blocks.begin(), blocks.end(), [&](const CResourceBlock& block) {
                                   return resource.m_name == CResourceId::Name(AsciiToUtf16(block.m_strName));
                               });

@@ -3,6 +3,8 @@
 // Windows build runs such archives under Wine.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/mman.h>
 
 #include "PeImage.h"
@@ -269,6 +271,80 @@ TEST(PackWindows, StubLayoutsOutsideWhatLinkersWriteAreRefused) {
         } catch (const CPeFormatError& error) {
             ASSERT_NE(layout.m_pszRefusal, nullptr) << error.what();
             EXPECT_NE(std::string(error.what()).find(layout.m_pszRefusal), std::string::npos) << error.what();
+        }
+    }
+}
+CPeResource NamedResource(std::u16string type, std::u16string name, std::uint16_t language = 0) {
+    CPeResource made;
+    made.m_type = CResourceId::Name(std::move(type));
+    made.m_name = CResourceId::Name(std::move(name));
+    made.m_nLanguage = language;
+    return made;
+}
+
+// The loader's search takes names without case and FindResource looks for
+// them in upper case: a stub whose FILE resources are spelled otherwise is
+// refused before packing, whatever the blocks.
+TEST(PackWindows, StubFileResourcesInOtherLettersAreRefused) {
+    struct CCase {
+        const char* m_pszName;
+        CPeResource m_stubResource;
+        bool m_bRefused;
+    };
+    const CCase cases[] = {
+        {"a FILE resource of the stub's own", NamedResource(u"FILE", u"SETUP_DATA"), false},
+        {"another type in lower case", NamedResource(u"data", u"icon"), false},
+        {"the type FILE spelled fILE", NamedResource(u"fILE", u"SETUP_DATA"), true},
+        {"the type FILE spelled file, a block's name", NamedResource(u"file", u"PROJECT", 0x409), true},
+        {"a FILE resource named project", NamedResource(u"FILE", u"project", 0x409), true},
+        {"a FILE resource named Setup_Data", NamedResource(u"FILE", u"Setup_Data"), true},
+    };
+    static constexpr std::uint8_t kPayload[] = {'P', 'K', 5, 6};
+    const CResourceBlock blocks[] = {{"PROJECT", kPayload}, {"ARCHIVE", kPayload}};
+    for (const CCase& row : cases) {
+        SCOPED_TRACE(row.m_pszName);
+        const Bytes stub = CTestProgram{}.AddResources({row.m_stubResource}).Build();
+        if (row.m_bRefused) {
+            EXPECT_THROW(CheckWindowsStub(stub, {}), CPeFormatError);
+            EXPECT_THROW(CWindowsArchive(stub, blocks), CPeFormatError);
+            continue;
+        }
+        CheckWindowsStub(stub, {});
+        const CWindowsArchive archive(stub, blocks);
+        Bytes file;
+        for (const auto piece : archive.GetPieces()) {
+            file.insert(file.end(), piece.begin(), piece.end());
+        }
+        const std::vector<CPeResource> resources = ReadPeResources(CPeImage(file));
+        EXPECT_EQ(ResourceText(resources, "PROJECT"), AsText(kPayload));
+        EXPECT_EQ(ResourceText(resources, "ARCHIVE"), AsText(kPayload));
+        ASSERT_EQ(resources.size(), 3u);
+        EXPECT_TRUE(std::any_of(resources.begin(), resources.end(), [&](const CPeResource& r) {
+            return r.m_type == row.m_stubResource.m_type && r.m_name == row.m_stubResource.m_name;
+        })) << "the stub's resource keeps its spelling";
+    }
+}
+
+// One name spelled two ways at one level would be written as one of them.
+TEST(PackWindows, TreesWithTwoSpellingsOfOneNameAreNotWritten) {
+    struct CCase {
+        const char* m_pszName;
+        CPeResource m_first;
+        CPeResource m_second;
+        bool m_bRefused;
+    };
+    const CCase cases[] = {
+        {"types abc and ABC", NamedResource(u"abc", u"ONE"), NamedResource(u"ABC", u"TWO"), true},
+        {"names one and One", NamedResource(u"DATA", u"one"), NamedResource(u"DATA", u"One", 1), true},
+        {"one name in two languages", NamedResource(u"DATA", u"One"), NamedResource(u"DATA", u"One", 1), false},
+        {"names ONE and ONF", NamedResource(u"DATA", u"ONE"), NamedResource(u"DATA", u"ONF"), false},
+    };
+    for (const CCase& row : cases) {
+        SCOPED_TRACE(row.m_pszName);
+        if (row.m_bRefused) {
+            EXPECT_THROW(BuildResourceSection({row.m_first, row.m_second}, 0x2000), CPeFormatError);
+        } else {
+            EXPECT_NO_THROW(static_cast<void>(BuildResourceSection({row.m_first, row.m_second}, 0x2000)));
         }
     }
 }
