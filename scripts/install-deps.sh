@@ -35,8 +35,9 @@ tests=(
 )
 windows=(
   # the Windows build: the mingw-w64 cross compiler, zlib built for it, and
-  # Wine to run its tests
-  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine
+  # Wine to run its tests; osslsigncode signs a packed archive as a publisher
+  # would (with openssl, which makes the certificate)
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine osslsigncode openssl
 )
 
 (($#)) || set -- build tests windows
