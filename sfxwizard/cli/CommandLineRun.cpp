@@ -360,6 +360,9 @@ int CCommandLineRun::ChooseTarget(std::string& strTarget) {
     TrimTargetDir(strArchiveTarget);
     if (m_options.m_target) {
         strTarget = *m_options.m_target;
+        // "--target=~/x" reaches the program with its "~" unexpanded.
+        TrimTargetDir(strTarget);
+        ExpandHomeDirectory(strTarget);
         ExpandTargetDir(strTarget);
         TrimTargetDir(strTarget);
         if (theProject.TargetDirForced != 0 && strTarget != strArchiveTarget) {

@@ -1,5 +1,8 @@
 #include "install/TargetDirRules.h"
 
+#include <algorithm>
+
+#include "Environment.h"
 #include "FileSystem.h"
 #include "Paths.h"
 #include "install/TrimToExistingPath.h"
@@ -19,6 +22,27 @@ void TrimTargetDir(std::string& path) {
     while (path.size() > 1 && path.back() == '/') {
         path.pop_back();
     }
+}
+
+void ExpandHomeDirectory(std::string& path) {
+    if (path.empty() || path.front() != '~') {
+        return;
+    }
+    const std::size_t nEnd = std::min(path.find('/', 1), path.find(kPathSeparator, 1));
+    const std::string strUser = path.substr(1, nEnd == std::string::npos ? std::string::npos : nEnd - 1);
+    const IEnvironment& environment = GetEnvironment();
+    std::string strHome;
+    const bool bFound = (strUser.empty() && environment.GetVariable("HOME", strHome) && !strHome.empty()) ||
+                        environment.GetUserHome(strUser, strHome);
+    if (!bFound || strHome.empty()) {
+        return;
+    }
+    // "~/x" under a home of "/home/u/" is "/home/u/x", under "/" it is "/x".
+    std::string strRest = nEnd == std::string::npos ? std::string() : path.substr(nEnd);
+    while (!strRest.empty() && !strHome.empty() && (strHome.back() == '/' || strHome.back() == kPathSeparator)) {
+        strHome.pop_back();
+    }
+    path = strHome + strRest;
 }
 
 int TargetDirTextError(const std::string& path) {

@@ -11,6 +11,14 @@
 // slashes at its end; the root keeps its one.
 void TrimTargetDir(std::string& path);
 
+// A leading "~" or "~/" as a shell expands it: the home directory from
+// HOME, or from the user database when HOME is unset or empty; "~name" and
+// "~name/" with the home directory of the user "name" from the user
+// database (on Windows only "~", from the profile folder). A user who is
+// not known, and a "~" anywhere else, stay as typed, so that the path is
+// then refused as relative.
+void ExpandHomeDirectory(std::string& path);
+
 // 0 for an absolute path; else the message that refuses it: 202 for an
 // empty path or one that still starts with a folder macro ("["), 203 for
 // a relative one.

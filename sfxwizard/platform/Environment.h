@@ -15,6 +15,11 @@ public:
     // The absolute current directory as the system reports it (no trailing
     // separator except for the root). False when it cannot be obtained.
     virtual bool GetCurrentDirectory(std::string& directory) const = 0;
+
+    // The home directory of the user named `user` (empty: the user running
+    // the program) from the system's user database, not from $HOME. False
+    // when there is no such user or the system keeps no such record.
+    virtual bool GetUserHome(const std::string& user, std::string& home) const = 0;
 };
 
 // The environment that the core consults; the system's own unless replaced.

@@ -128,7 +128,9 @@ void CPageDir::OnChangeTargetDir() {
 }
 
 bool CPageDir::CheckSpace() {
-    const std::uint64_t nFree = FreeSpaceFor(GetItemText(IDC_DIR_TARGET));
+    std::string strTyped = GetItemText(IDC_DIR_TARGET);
+    ExpandHomeDirectory(strTyped);
+    const std::uint64_t nFree = FreeSpaceFor(strTyped);
     SetItemText(IDC_DIR_AVAILABLE, nFree != 0 ? FormatSize(static_cast<std::int64_t>(nFree)) : "n/a");
 
     const bool bKnown = theProject.RequiredSpace != 0 && nFree != 0;
@@ -157,6 +159,8 @@ void CPageDir::DoDataExchange(CDataExchange& dx) {
 }
 
 bool CPageDir::ValidateTargetDir() {
+    TrimTargetDir(m_strTargetDir);
+    ExpandHomeDirectory(m_strTargetDir);
     TrimTargetDir(m_strTargetDir);
     if (const int nError = TargetDirTextError(m_strTargetDir); nError != 0) {
         ShowError(nError);

@@ -160,6 +160,9 @@ protected:
         }
         std::vector<std::string> environment = ConsoleEnvironment(m_root.string());
         environment.push_back("SFX_TEST_STDERR=" + (m_root / "stderr.txt").string());
+        // "~/out" is the target.
+        std::erase_if(environment, [](const std::string& entry) { return entry.starts_with("HOME="); });
+        environment.push_back("HOME=" + m_root.string());
         CChildProcess child(argv, environment);
         child.WriteInputAndClose("");
         const int nStatus = child.Wait();
@@ -259,6 +262,13 @@ INSTANTIATE_TEST_SUITE_P(
                          ETree::Untouched},
         CCommandLineCase{"UnattendedInstall", EArchive::Protected, false, With(kInstall, {"--password-file", "@P"}),
                          ExitDone, "", "", ETree::Installed},
+        // A shell leaves "~" after "=" as it is; the program expands it.
+        CCommandLineCase{"TildeTargetIsTheHomeDirectory", EArchive::Plain, false,
+                         {"--unattended", "--target=~/out", "--accept-licence"}, ExitDone, "", "",
+                         ETree::Installed},
+        CCommandLineCase{"TildeOfAnUnknownUserIsRefused", EArchive::Plain, false,
+                         {"--unattended", "--target=~no-such-user-here/out", "--accept-licence"}, ExitUsage,
+                         "The target directory path must not be relative.", "", ETree::Untouched},
         CCommandLineCase{"LicenceNotAccepted", EArchive::Plain, false, {"--unattended", "--target", "@T"}, ExitUsage,
                          "--show-licence' and accept it with --accept-licence", "", ETree::Untouched},
         CCommandLineCase{"WrongPasswordFile", EArchive::Protected, false, With(kInstall, {"--password-file", "@W"}),

@@ -71,13 +71,21 @@ protected:
         ASSERT_EQ(RunToEnd(argv, strOutput), 0) << strOutput;
     }
 
-    CChildProcess Start() const {
-        return CChildProcess({(m_root / "setup").string()}, ConsoleEnvironment((m_root / "fakebin").string()));
+    // The archive as a program, with the stand-in xdg-open first on PATH;
+    // `changed` replaces variables ("NAME=value").
+    CChildProcess Start(const std::vector<std::string>& changed = {}) const {
+        std::vector<std::string> environment = ConsoleEnvironment((m_root / "fakebin").string());
+        for (const std::string& strSetting : changed) {
+            const std::string strName = strSetting.substr(0, strSetting.find('=') + 1);
+            std::erase_if(environment, [&](const std::string& entry) { return entry.starts_with(strName); });
+            environment.push_back(strSetting);
+        }
+        return CChildProcess({(m_root / "setup").string()}, environment);
     }
 
     // Runs the archive with these answers; returns its exit status.
-    int Install(const std::string& strAnswers) {
-        CChildProcess child = Start();
+    int Install(const std::string& strAnswers, const std::vector<std::string>& changed = {}) {
+        CChildProcess child = Start(changed);
         child.WriteInputAndClose(strAnswers);
         const int nStatus = child.Wait();
         m_strOutput = child.GetOutput();
@@ -157,6 +165,18 @@ TEST_F(InstallEndToEndTest, DeclinedLicenceCannotGoOnAndCancelInstallsNothing) {
     EXPECT_THAT(m_strOutput, HasSubstr("Action (c = Cancel): \nPlease answer"));
     EXPECT_THAT(m_strOutput, Not(HasSubstr("Select Target Directory")));
     EXPECT_FALSE(fs::exists(Target()));
+}
+
+// "~/" is the home directory, as in a shell; "~" of a user who does not
+// exist stays as typed and is refused as relative.
+TEST_F(InstallEndToEndTest, TildeInTheTypedDirectoryIsTheHomeDirectory) {
+    Pack({"--target-dir", (m_root / "proposed").string()});
+    const std::vector<std::string> home{"HOME=" + m_root.string()};
+    EXPECT_EQ(Install("~no-such-user-here/out\n\n\n~/out\n\n\n\n\n", home), CSfxApp::ExitFinished)
+        << m_strOutput;
+    EXPECT_THAT(m_strOutput, HasSubstr("The target directory path must not be relative."));
+    EXPECT_EQ(TreeOf(Target()), TreeOf(m_root / "src"));
+    EXPECT_FALSE(fs::exists(m_root / "proposed"));
 }
 
 TEST_F(InstallEndToEndTest, AutoRunOpensTheExtractedFileOnlyWhenLeftChecked) {

@@ -35,8 +35,19 @@ public:
         return true;
     }
 
+    bool GetUserHome(const std::string& user, std::string& home) const override {
+        const auto it = m_userHomes.find(user);
+        if (it == m_userHomes.end()) {
+            return false;
+        }
+        home = it->second;
+        return true;
+    }
+
     std::map<std::string, std::string> m_variables;
     std::optional<std::string> m_currentDirectory = "/work";
+    // Home directories by user name; "" is the user running the program.
+    std::map<std::string, std::string> m_userHomes;
 };
 
 // Special folders that a test chooses; a folder not in the map fails, and the

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -53,6 +55,22 @@ TEST(SystemEnvironment, ReportsCurrentDirectoryAndVariables) {
     EXPECT_EQ(value, "");
     ::unsetenv("SFX_TEST_VARIABLE");
     EXPECT_FALSE(GetEnvironment().GetVariable("SFX_TEST_VARIABLE", value));
+}
+
+// Home directories come from the user database, not from HOME: the
+// calling user's by number, any user's by name, nothing for an unknown one.
+TEST(SystemEnvironment, HomeDirectoriesComeFromTheUserDatabase) {
+    const passwd* pSelf = getpwuid(getuid());
+    ASSERT_NE(pSelf, nullptr);
+    const std::string strName = pSelf->pw_name;
+    const std::string strHome = pSelf->pw_dir;
+    std::string home;
+    ASSERT_TRUE(GetEnvironment().GetUserHome("", home));
+    EXPECT_EQ(home, strHome);
+    home.clear();
+    ASSERT_TRUE(GetEnvironment().GetUserHome(strName, home));
+    EXPECT_EQ(home, strHome);
+    EXPECT_FALSE(GetEnvironment().GetUserHome("no-such-user-here", home));
 }
 
 TEST(PlatformServices, ScopedOverrideRestoresThePreviousService) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "FakePlatform.h"
@@ -49,6 +50,45 @@ INSTANTIATE_TEST_SUITE_P(
                     CTypedCase{"[MyDocuments]/Demo", "[MyDocuments]/Demo", IDS_ERR_DIR_INVALID},
                     CTypedCase{"Data/Demo", "Data/Demo", IDS_ERR_DIR_RELATIVE},
                     CTypedCase{"./x", "./x", IDS_ERR_DIR_RELATIVE}));
+
+// "~" as a shell expands it, with HOME at /home/u and the user database
+// knowing the caller (at /home/db) and "ann".
+struct CTildeCase {
+    const char* m_pszName;
+    std::optional<std::string> m_home;
+    const char* m_pszTyped;
+    const char* m_pszExpanded;
+};
+
+class HomeDirectory : public testing::TestWithParam<CTildeCase> {};
+
+TEST_P(HomeDirectory, LeadingTildeIsExpandedAsByAShell) {
+    CFakeEnvironment environment;
+    if (GetParam().m_home) {
+        environment.m_variables["HOME"] = *GetParam().m_home;
+    }
+    environment.m_userHomes = {{"", "/home/db"}, {"ann", "/home/ann"}};
+    const CScopedEnvironment scope(environment);
+    std::string path = GetParam().m_pszTyped;
+    ExpandHomeDirectory(path);
+    EXPECT_EQ(path, GetParam().m_pszExpanded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, HomeDirectory,
+    testing::Values(CTildeCase{"Alone", "/home/u", "~", "/home/u"},
+                    CTildeCase{"WithPath", "/home/u", "~/inst", "/home/u/inst"},
+                    CTildeCase{"HomeWithSlash", "/home/u/", "~/inst", "/home/u/inst"},
+                    CTildeCase{"HomeIsRoot", "/", "~/inst", "/inst"},
+                    CTildeCase{"NoHome", std::nullopt, "~/inst", "/home/db/inst"},
+                    CTildeCase{"EmptyHome", "", "~/inst", "/home/db/inst"},
+                    CTildeCase{"OtherUser", "/home/u", "~ann/inst", "/home/ann/inst"},
+                    CTildeCase{"OtherUserAlone", "/home/u", "~ann", "/home/ann"},
+                    CTildeCase{"UnknownUserStays", "/home/u", "~bob/inst", "~bob/inst"},
+                    CTildeCase{"OnlyAtTheStart", "/home/u", "/opt/~/inst", "/opt/~/inst"},
+                    CTildeCase{"NotAfterABlank", "/home/u", " ~/inst", " ~/inst"},
+                    CTildeCase{"Absolute", "/home/u", "/opt/demo", "/opt/demo"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.m_pszName); });
 
 struct CSpaceCase {
     std::int64_t m_nRequired;

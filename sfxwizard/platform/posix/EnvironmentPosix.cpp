@@ -1,3 +1,4 @@
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,6 +30,26 @@ public:
             buffer.resize(buffer.size() * 2);
         }
         directory = buffer.data();
+        return true;
+    }
+
+    bool GetUserHome(const std::string& user, std::string& home) const override {
+        std::vector<char> buffer(1024);
+        passwd entry{};
+        passwd* pFound = nullptr;
+        for (;;) {
+            const int error = user.empty()
+                                  ? getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &pFound)
+                                  : getpwnam_r(user.c_str(), &entry, buffer.data(), buffer.size(), &pFound);
+            if (error != ERANGE || buffer.size() >= 1024 * 1024) {
+                break;
+            }
+            buffer.resize(buffer.size() * 4);
+        }
+        if (pFound == nullptr || pFound->pw_dir == nullptr) {
+            return false;
+        }
+        home = pFound->pw_dir;
         return true;
     }
 };

@@ -35,6 +35,12 @@ public:
         directory = NarrowToUtf8(std::wstring_view(buffer, length));
         return true;
     }
+
+    // The profile folder of the user running the program; other users'
+    // folders are not looked up.
+    bool GetUserHome(const std::string& user, std::string& home) const override {
+        return user.empty() && GetVariable("USERPROFILE", home) && !home.empty();
+    }
 };
 
 // Made before the program starts, with no code run: no first call has to be
