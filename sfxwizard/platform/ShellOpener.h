@@ -14,6 +14,10 @@ public:
     // never through a shell. True when the opener could be started and did
     // not report a failure.
     virtual bool Open(const std::string& path) = 0;
+
+    // Whether anything here can open files at all: false when the program
+    // that opens them is missing. True unless an opener knows better.
+    [[nodiscard]] virtual bool IsAvailable() const { return true; }
 };
 
 // The opener that the wizard uses; the system's own unless replaced.

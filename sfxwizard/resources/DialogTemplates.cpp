@@ -82,6 +82,9 @@ constexpr std::array kPageFin{
     CControlTemplate{IDC_STATIC, K::Static, "Thank you for using our product.", 5, 45, 265, 8},
     CControlTemplate{IDC_FIN_AUTORUN, K::CheckBox, "Open AutoRun File (%1)", 5, 65, 265, 10,
                      S::Hidden | S::TabStop},
+    // Where the files went: the target directory, filled in by the page.
+    CControlTemplate{IDC_STATIC, K::Static, "Target Directory:", 5, 85, 75, 12, S::VCentre},
+    CControlTemplate{IDC_FIN_TARGET, K::Edit, "", 85, 85, 185, 12, S::ReadOnly | S::Border | S::AutoHScroll},
     CControlTemplate{IDC_STATIC, K::Static, "Press \"Finish\" to Exit", 5, 136, 265, 8},
 };
 

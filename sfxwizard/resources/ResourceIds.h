@@ -50,6 +50,7 @@ inline constexpr int IDC_RUN_HINT = 1030;
 
 // Template 133, finish page.
 inline constexpr int IDC_FIN_AUTORUN = 1021;
+inline constexpr int IDC_FIN_TARGET = 1023;
 
 // Template 135, overwrite prompt. Yes, Skip and Cancel carry the standard
 // answer numbers (see ButtonId in ui/MessageBox.h): 6, 7 and 2.

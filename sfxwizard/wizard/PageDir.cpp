@@ -75,6 +75,13 @@ std::string CPageDir::FormatSize(std::int64_t nBytes) {
                                                     : static_cast<std::uint64_t>(nKilobytes);
     unsigned nShift = 0;
     char cUnit = 'k';
+    // Whole kilobytes, except that a size under one shows its fraction
+    // rather than reading as nothing ("0.797 kB" for 816 bytes).
+    std::uint64_t nValue = nMagnitude;
+    if (nKilobytes == 0) {
+        nValue = nBytes < 0 ? 0 - static_cast<std::uint64_t>(nBytes) : static_cast<std::uint64_t>(nBytes);
+        nShift = 10;
+    }
     // The thresholds are 1000, not 1024: 1000 kB and more already count in MB.
     if (nKilobytes > 1000) {
         nShift = 10;
@@ -84,8 +91,8 @@ std::string CPageDir::FormatSize(std::int64_t nBytes) {
             cUnit = 'G';
         }
     }
-    std::string text = nKilobytes < 0 ? "-" : "";
-    text += ThreeDecimals(nMagnitude, nShift);
+    std::string text = nBytes < 0 ? "-" : "";
+    text += ThreeDecimals(nValue, nShift);
     text += ' ';
     text += cUnit;
     text += "B  (";

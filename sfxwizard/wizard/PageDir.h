@@ -13,8 +13,9 @@ class CPageDir : public CPageBase {
 public:
     CPageDir();
 
-    // "976.000 kB  (1 000 000  bytes)": kB, MB or GB with three decimals and
-    // the exact count in groups of three digits; "Unknown" for 0.
+    // "976.000 kB  (1 000 000  bytes)": whole kB, then MB or GB, with three
+    // decimals and the exact count in groups of three digits; "Unknown" for
+    // 0. A size under 1 kB shows its fraction: "0.797 kB  (816  bytes)".
     [[nodiscard]] static std::string FormatSize(std::int64_t nBytes);
 
     // Shows the free space of the typed directory's volume and the verdict

@@ -1,6 +1,7 @@
 #include "wizard/PageFin.h"
 
 #include "ArchiveProject.h"
+#include "ShellOpener.h"
 #include "install/AutoRunFile.h"
 #include "resources/ResourceIds.h"
 #include "resources/StringTable.h"
@@ -16,7 +17,9 @@ bool CPageFin::OnInitDialog() {
         return true;
     }
     const bool bForced = theProject.AutoRunForced != 0;
-    CheckItem(IDC_FIN_AUTORUN, true);
+    // With nothing here to open files (no xdg-open), an offer the user may
+    // decline starts unchecked rather than promising what will fail.
+    CheckItem(IDC_FIN_AUTORUN, bForced || GetShellOpener().IsAvailable());
     EnableItem(IDC_FIN_AUTORUN, !bForced);
     ShowItem(IDC_FIN_AUTORUN, !(bForced && theProject.AutoRunHidden != 0));
     if (!theProject.AutoRunTitle.empty()) {
@@ -27,8 +30,11 @@ bool CPageFin::OnInitDialog() {
     return true;
 }
 
+// The page is reached only after a successful run, so the directory page
+// holds where the files went.
 bool CPageFin::OnSetActive() {
     const bool bResult = CPageBase::OnSetActive();
+    SetItemText(IDC_FIN_TARGET, GetPageDir()->m_strTargetDir);
     GetSheet()->PostWizardButtons(WizardButton::Finish);
     GetSheet()->EnableCancel(false);
     return bResult;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ConsoleTestSupport.h"
+#include "TextCount.h"
 #include "resources/ResourceIds.h"
 #include "ui/ModalDialog.h"
 #include "ui/WizardPage.h"
@@ -151,10 +152,11 @@ TEST_F(ConsoleWizardTest, PageShowsTitleBannerTextsAndAsksEachInputWithItsCurren
     EXPECT_THAT(strOut, HasSubstr("Target Directory [/home/u/Demo]: \n"));
     EXPECT_THAT(strOut, HasSubstr("Overwrite Existing Files [y/N]: \n"));
     // Only what the page allows: no Back on the first page.
-    EXPECT_THAT(strOut, HasSubstr("Action (w = Browse..., n = Next, c = Cancel) [n]: "));
+    // 'r' answers the page's questions again.
+    EXPECT_THAT(strOut, HasSubstr("Action (w = Browse..., n = Next, c = Cancel, r = Re-answer) [n]: "));
     EXPECT_THAT(strOut, HasSubstr("Archive Extracted Successfully.\n"));
     EXPECT_THAT(strOut, HasSubstr("Open AutoRun File (readme.txt) [Y/n]: "));
-    EXPECT_THAT(strOut, HasSubstr("Action (f = Finish, c = Cancel) [f]: "));
+    EXPECT_THAT(strOut, HasSubstr("Action (f = Finish, c = Cancel, r = Re-answer) [f]: "));
     // Empty lines keep every value.
     EXPECT_EQ(m_events, (std::vector<std::string>{"left with /home/u/Demo", "finish open"}));
 }
@@ -208,7 +210,10 @@ INSTANTIATE_TEST_SUITE_P(
         // input then ends, which cancels.
         CActionCase{"DisabledNextIsRefused", "n\n\n", WizardButton::None, ESheetResult::Cancelled, {}},
         CActionCase{"UnofferedBackIsRefused", "b\n", WizardButton::Next, ESheetResult::Cancelled, {}},
-        CActionCase{"EndOfInputCancels", "", WizardButton::Next, ESheetResult::Cancelled, {}}),
+        CActionCase{"EndOfInputCancels", "", WizardButton::Next, ESheetResult::Cancelled, {}},
+        // 'r' asks the directory and the check box again, then Next.
+        CActionCase{"ReAnswerAsksThePageAgain", "r\n/opt/other\n\n\n\n", WizardButton::Next,
+                    ESheetResult::Finished, {"typed /opt/other", "left with /opt/other", "finish open"}}),
     [](const auto& testInfo) { return std::string(testInfo.param.m_pszName); });
 
 class ConsoleDestructiveBoxTest : public ConsoleWizardTest, public ::testing::WithParamInterface<bool> {};
@@ -245,7 +250,9 @@ TEST_F(ConsoleWizardTest, RefusedAnswerIsAskedAgainAndNotOffered) {
     CConsoleHarness console("\n\nn\n");
     EXPECT_EQ(m_sheet.DoModal(), ESheetResult::Cancelled);
     const std::string strOut = console.Output();
-    EXPECT_THAT(strOut, HasSubstr("Action (w = Browse..., c = Cancel): n\nPlease answer with one of the letters"));
+    // The hint names the letters as they are printed: in parentheses.
+    EXPECT_THAT(strOut, HasSubstr("Action (w = Browse..., c = Cancel, r = Re-answer): n\n"
+                                  "Please answer with one of the letters in parentheses.\n"));
 }
 
 TEST_F(ConsoleWizardTest, CtrlCAtAPromptIsACloseRequest) {
@@ -397,6 +404,29 @@ TEST(ConsolePasswordTest, PipedPasswordReachesTheEditAndIsNeverPrinted) {
     EXPECT_THAT(strOut, HasSubstr("Password [unchanged]: \n"));
 }
 
+// A page that refuses the password puts the focus on its field, as a failed
+// data exchange does: the prompt then offers no "[unchanged]", and what is
+// typed replaces the refused text, an empty line included.
+TEST(ConsolePasswordTest, RefusedPasswordIsAskedAnewAndAnEmptyLineReplacesIt) {
+    CPageThenFinish wizard(IDD_PAGE_PWD, WizardButton::Next);
+    CConsolePage& pwd = wizard.m_page;
+    std::vector<std::string> tried;
+    pwd.m_onKillActive = [&] {
+        tried.push_back(pwd.GetItemText(IDC_PWD_PASSWORD));
+        if (tried.back() == "s3cret-right") {
+            return true;
+        }
+        pwd.SetItemFocus(IDC_PWD_PASSWORD);
+        return false;
+    };
+    CConsoleHarness console("s3cret-wrong\n\n\n\ns3cret-right\n\n\n");
+    EXPECT_EQ(wizard.m_sheet.DoModal(), ESheetResult::Finished);
+    EXPECT_EQ(tried, (std::vector<std::string>{"s3cret-wrong", "", "s3cret-right"}));
+    const std::string strOut = console.Output();
+    EXPECT_THAT(strOut, Not(HasSubstr("[unchanged]")));
+    EXPECT_THAT(strOut, Not(HasSubstr("s3cret")));
+}
+
 std::string NumberedLines(int nCount) {
     std::string strText;
     for (int i = 1; i <= nCount; ++i) {
@@ -428,6 +458,47 @@ TEST(ConsoleLicenceTest, RadioGroupIsOneNumberedQuestion) {
     // The licence is shown once, not again when the page asks again.
     EXPECT_EQ(strOut.find("licence line 1"), strOut.rfind("licence line 1"));
 }
+
+struct CLicenceActionCase {
+    const char* m_pszName;
+    std::string m_strAnswers;
+    std::size_t m_nChoicesAsked;
+};
+
+void PrintTo(const CLicenceActionCase& c, std::ostream* pOut) {
+    *pOut << c.m_pszName;
+}
+
+class ConsoleLicenceActionTest : public ::testing::TestWithParam<CLicenceActionCase> {};
+
+// Enter keeps "do not accept"; Next is not offered then. The action prompt
+// takes the choice's number as well, or 'r' asks the question again.
+TEST_P(ConsoleLicenceActionTest, DeclinedChoiceCanBeMendedAtTheActionPrompt) {
+    CPageThenFinish wizard(IDD_PAGE_LIC, WizardButton::None);
+    CConsolePage& lic = wizard.m_page;
+    lic.m_onInit = [&] {
+        lic.CheckItem(IDC_LIC_DECLINE, true);
+        lic.SetItemText(IDC_LIC_TEXT, NumberedLines(3));
+        lic.MapCommand(IDC_LIC_ACCEPT, [&] { lic.GetSheet()->PostWizardButtons(WizardButton::Next); });
+        lic.MapCommand(IDC_LIC_DECLINE, [&] { lic.GetSheet()->PostWizardButtons(WizardButton::None); });
+    };
+    lic.m_onKillActive = [&] { return lic.IsItemChecked(IDC_LIC_ACCEPT); };
+    CConsoleHarness console(GetParam().m_strAnswers);
+    // Finished: the page was left with "I accept" chosen.
+    EXPECT_EQ(wizard.m_sheet.DoModal(), ESheetResult::Finished) << console.Output();
+    const std::string strOut = console.Output();
+    EXPECT_THAT(strOut, HasSubstr("Action (c = Cancel, r = Re-answer): "));
+    EXPECT_THAT(strOut, HasSubstr("Action (n = Next, c = Cancel, r = Re-answer) [n]: "));
+    EXPECT_EQ(CountOf(strOut, "Choose 1-2 ["), GetParam().m_nChoicesAsked) << strOut;
+    EXPECT_EQ(CountOf(strOut, "licence line 1"), 1U);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConsoleLicenceActionTest,
+    ::testing::Values(CLicenceActionCase{"NumberOfTheChoice", "\n1\n\n\n", 1},
+                      CLicenceActionCase{"ReAnswer", "\nr\n1\n\n\n", 2},
+                      CLicenceActionCase{"WholeTextOfTheChoice", "\nI accept the terms of the license agreement\n\n\n", 1}),
+    [](const auto& testInfo) { return std::string(testInfo.param.m_pszName); });
 
 struct CPagingCase {
     bool m_bTerminal;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "TextCount.h"
 #include "InstallTestSupport.h"
 #include "wizard/SfxApp.h"
 
@@ -32,14 +33,6 @@ constexpr int kManyFiles = 300;
 // A file of the "many" archive, half-way, that a test puts in the way.
 constexpr const char* kFileInTheWay = "file150.txt";
 constexpr const char* kOverwriteAction = "Action (y = Yes, a = Yes to All, s = Skip, k = Skip All, c = Cancel): ";
-
-std::size_t CountOf(const std::string& text, const std::string& part) {
-    std::size_t nCount = 0;
-    for (std::size_t nPos = text.find(part); nPos != std::string::npos; nPos = text.find(part, nPos + 1)) {
-        ++nCount;
-    }
-    return nCount;
-}
 
 class InstallEndToEndTest : public ::testing::Test {
 protected:
@@ -143,11 +136,17 @@ TEST_P(InstallShapeTest, PipedAnswersInstallTheTreeAsPacked) {
     EXPECT_EQ(TreeOf(Target()), TreeOf(m_root / "src")) << m_strOutput;
     EXPECT_THAT(m_strOutput, HasSubstr(kFinished));
     EXPECT_EQ(CountOf(m_strOutput, "Wrong password."), c.m_bPassword ? 1U : 0U) << m_strOutput;
+    // After "Wrong password." Enter does not keep the wrong one.
+    EXPECT_THAT(m_strOutput, Not(HasSubstr("[unchanged]")));
     EXPECT_EQ(CountOf(m_strOutput, "Terms of use."), c.m_bLicence ? 1U : 0U) << m_strOutput;
     EXPECT_THAT(m_strOutput, Not(HasSubstr("s3cret")));
     if (c.m_bForcedTarget) {
         EXPECT_THAT(m_strOutput, HasSubstr("Target Directory: " + Target().string() + "\n"));
     }
+    // The last page says where the files went.
+    const std::size_t nFinished = m_strOutput.find(kFinished);
+    ASSERT_NE(nFinished, std::string::npos);
+    EXPECT_THAT(m_strOutput.substr(nFinished), HasSubstr("Target Directory: " + Target().string() + "\n"));
     EXPECT_FALSE(fs::exists(m_root / "proposed"));
 }
 
@@ -162,9 +161,18 @@ TEST_F(InstallEndToEndTest, DeclinedLicenceCannotGoOnAndCancelInstallsNothing) {
     Pack({"--licence", (m_root / "licence.txt").string(), "--target-dir", Target().string()});
     // Keep "do not accept"; Enter (Next) is refused; then Cancel.
     EXPECT_EQ(Install("\n\nc\n"), CSfxApp::ExitCancelled);
-    EXPECT_THAT(m_strOutput, HasSubstr("Action (c = Cancel): \nPlease answer"));
+    EXPECT_THAT(m_strOutput, HasSubstr("Action (c = Cancel, r = Re-answer): \nPlease answer"));
     EXPECT_THAT(m_strOutput, Not(HasSubstr("Select Target Directory")));
     EXPECT_FALSE(fs::exists(Target()));
+}
+
+// Enter keeps "do not accept"; the choice's number at the action prompt
+// then accepts, without going Back and Next.
+TEST_F(InstallEndToEndTest, DeclinedLicenceIsMendedByItsNumberAtTheActionPrompt) {
+    Pack({"--licence", (m_root / "licence.txt").string(), "--target-dir", Target().string()});
+    EXPECT_EQ(Install("\n1\n\n" + DirectoryAnswers("") + "\n"), CSfxApp::ExitFinished) << m_strOutput;
+    EXPECT_THAT(m_strOutput, HasSubstr("Action (c = Cancel, r = Re-answer): 1\n"));
+    EXPECT_EQ(TreeOf(Target()), TreeOf(m_root / "src"));
 }
 
 // "~/" is the home directory, as in a shell; "~" of a user who does not
@@ -187,6 +195,17 @@ TEST_F(InstallEndToEndTest, AutoRunOpensTheExtractedFileOnlyWhenLeftChecked) {
     fs::remove_all(Target());
     EXPECT_EQ(Install("\n\n\n\n\n\n"), 0);
     EXPECT_EQ(Opened(), (Target() / "readme.txt").string() + "\n") << m_strOutput;
+}
+
+// Without a program that opens files, the offer to open the auto-run file
+// starts unchecked: Enter then opens nothing and shows no failure.
+TEST_F(InstallEndToEndTest, AutoRunStartsUncheckedWhenNothingCanOpenIt) {
+    Pack({"--target-dir", Target().string(), "--autorun", "readme.txt"});
+    fs::create_directories(m_root / "emptybin");
+    EXPECT_EQ(Install("\n\n\n\n\n\n", {"PATH=" + (m_root / "emptybin").string()}), CSfxApp::ExitFinished);
+    EXPECT_THAT(m_strOutput, HasSubstr("Open AutoRun File (readme.txt) [y/N]: \n"));
+    EXPECT_THAT(m_strOutput, Not(HasSubstr("Could not open")));
+    EXPECT_EQ(TreeOf(Target()), TreeOf(m_root / "src"));
 }
 
 TEST_F(InstallEndToEndTest, CtrlCDuringTheRunAbortsItAndTheWizardStaysOnTheRunPage) {

@@ -84,6 +84,34 @@ TEST_F(AutoRun, FinishPageCanOnlyBeLeftWithFinish) {
     EXPECT_EQ(m_ui.GetIgnoredInputs(), (std::vector<std::string>{"close", "press Cancel", "press Back"}));
 }
 
+// With no program to open files, an offer the user may decline starts
+// unchecked, so Finish opens nothing and reports no failure; a forced one
+// is still tried.
+class AutoRunWithoutOpener : public FinishPage {};
+
+TEST_P(AutoRunWithoutOpener, OnlyTheForcedOfferStaysChecked) {
+    const bool bForced = std::string(GetParam().m_pszSettings).find("AutoRunForced=1") != std::string::npos;
+    m_opener.m_bAvailable = false;
+    AddSettings(GetParam().m_pszSettings);
+    m_ui.Press(EWizardButton::Next).Press(EWizardButton::Finish);
+    ASSERT_TRUE(RunWizard());
+    ExpectScriptPlayed();
+    EXPECT_EQ(FirstSnapshot(IDD_PAGE_FIN).Find(IDC_FIN_AUTORUN)->m_bChecked, bForced);
+    EXPECT_EQ(m_opener.m_opened.size(), bForced ? 1U : 0U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, AutoRunWithoutOpener, testing::Values(kAutoRuns[2], kAutoRuns[4]), CCaseName());
+
+// The finish page says where the files went.
+TEST_F(AutoRun, FinishPageShowsTheTargetDirectory) {
+    m_ui.Press(EWizardButton::Next).Press(EWizardButton::Finish);
+    ASSERT_TRUE(RunWizard());
+    ExpectScriptPlayed();
+    const auto& field = *FirstSnapshot(IDD_PAGE_FIN).Find(IDC_FIN_TARGET);
+    EXPECT_EQ(field.m_strText, m_target.string());
+    EXPECT_TRUE(field.m_bVisible);
+}
+
 TEST_F(AutoRun, UncheckedBoxOpensNothing) {
     AddSettings("AutoRun=1;AutoRunFile=bin/start.sh");
     m_ui.Press(EWizardButton::Next).Click(IDC_FIN_AUTORUN).Press(EWizardButton::Finish);
@@ -165,6 +193,28 @@ TEST_F(SystemShellOpenerTest, PassesThePathAsOneArgument) {
     ASSERT_TRUE(SystemShellOpener().Open(path));
     EXPECT_EQ(ReadFile(record), "1\n" + path + "\n");
     EXPECT_FALSE(fs::exists(m_dir.Path() / "injected"));
+}
+
+// Whether anything can open files is whether PATH leads to an executable
+// xdg-open file.
+TEST_F(SystemShellOpenerTest, IsAvailableOnlyWithAnExecutableXdgOpenOnThePath) {
+    const fs::path empty = m_dir.Path() / "empty";
+    const fs::path plain = m_dir.Path() / "plain";
+    const fs::path folder = m_dir.Path() / "folder";
+    const fs::path good = m_dir.Path() / "good";
+    fs::create_directories(empty);
+    WriteFile(plain / "xdg-open", "#!/bin/sh\n");
+    fs::permissions(plain / "xdg-open", fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_directories(folder / "xdg-open");
+    WriteFile(good / "xdg-open", "#!/bin/sh\n");
+    fs::permissions(good / "xdg-open", fs::perms::owner_all);
+
+    SetPath(empty.string());
+    EXPECT_FALSE(SystemShellOpener().IsAvailable());
+    SetPath(empty.string() + ":" + plain.string() + ":" + folder.string());
+    EXPECT_FALSE(SystemShellOpener().IsAvailable());
+    SetPath(empty.string() + ":" + folder.string() + ":" + good.string());
+    EXPECT_TRUE(SystemShellOpener().IsAvailable());
 }
 
 TEST_F(SystemShellOpenerTest, FailsWhenXdgOpenCannotBeStarted) {

@@ -18,8 +18,12 @@ TEST_P(FormatSize, ShowsUnitsFromOneThousandOnAndEveryDigitGroup) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, FormatSize,
-    testing::Values(CSizeCase{0, "Unknown"}, CSizeCase{500, "0.000 kB  (500  bytes)"},
-                    CSizeCase{1000, "0.000 kB  (1 000  bytes)"},
+    testing::Values(CSizeCase{0, "Unknown"}, CSizeCase{1, "0.001 kB  (1  bytes)"},
+                    CSizeCase{500, "0.488 kB  (500  bytes)"}, CSizeCase{816, "0.797 kB  (816  bytes)"},
+                    CSizeCase{1000, "0.977 kB  (1 000  bytes)"}, CSizeCase{1023, "0.999 kB  (1 023  bytes)"},
+                    // From 1 kB on, whole kilobytes.
+                    CSizeCase{1024, "1.000 kB  (1 024  bytes)"}, CSizeCase{2047, "1.000 kB  (2 047  bytes)"},
+                    CSizeCase{-816, "-0.797 kB  (18 446 744 073 709 550 800  bytes)"},
                     CSizeCase{1000000, "976.000 kB  (1 000 000  bytes)"},
                     CSizeCase{1025024, "0.978 MB  (1 025 024  bytes)"},
                     CSizeCase{1048576, "1.000 MB  (1 048 576  bytes)"},

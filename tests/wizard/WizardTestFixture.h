@@ -70,8 +70,10 @@ public:
         m_opened.push_back(path);
         return m_bStarts;
     }
+    bool IsAvailable() const override { return m_bAvailable; }
     std::vector<std::string> m_opened;
     bool m_bStarts = true;
+    bool m_bAvailable = true;
 };
 
 // The scripted front-end that also places modal dialogs: it remembers where

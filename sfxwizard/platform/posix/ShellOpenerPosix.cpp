@@ -1,4 +1,6 @@
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -6,6 +8,7 @@
 #include <array>
 #include <cerrno>
 
+#include "Environment.h"
 #include "ShellOpener.h"
 
 extern char** environ;
@@ -63,6 +66,29 @@ public:
             return false;
         }
         return AwaitVerdict(child);
+    }
+
+    // posix_spawnp's search: every folder of PATH (an empty entry is the
+    // current folder), the C library's default folders when it is unset.
+    bool IsAvailable() const override {
+        std::string strPath;
+        if (!GetEnvironment().GetVariable("PATH", strPath)) {
+            strPath = "/bin:/usr/bin";
+        }
+        std::size_t nStart = 0;
+        for (;;) {
+            const std::size_t nEnd = strPath.find(':', nStart);
+            std::string strFolder = strPath.substr(nStart, nEnd == std::string::npos ? nEnd : nEnd - nStart);
+            const std::string strProgram = (strFolder.empty() ? std::string(".") : strFolder) + "/xdg-open";
+            struct stat info {};
+            if (stat(strProgram.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(strProgram.c_str(), X_OK) == 0) {
+                return true;
+            }
+            if (nEnd == std::string::npos) {
+                return false;
+            }
+            nStart = nEnd + 1;
+        }
     }
 };
 

@@ -18,14 +18,19 @@ struct CConsoleFrontEnd::COption {
     char m_cLetter;
     std::string m_strText;
     std::function<void()> m_act;
+    // Listed in the prompt; a choice's number at the action prompt is not.
+    bool m_bListed = true;
 };
 
 namespace {
 
 constexpr std::size_t kDefaultWidth = 80;
 constexpr std::size_t kBarWidth = 30;
-// The wizard's own buttons keep these letters; page buttons take others.
+// The wizard's own buttons keep these letters, and 'r' asks a page's
+// questions again; page buttons take others.
 constexpr std::string_view kWizardLetters = "bnfc";
+constexpr std::string_view kWizardLettersWithQuestions = "bnfcr";
+constexpr char kAskAgainLetter = 'r';
 
 // What the user sees of a window, in template order: rows of short texts
 // (controls on the same template row share a line) and long texts.
@@ -238,6 +243,7 @@ void CConsoleFrontEnd::HideSheet(CWizardSheet& sheet) {
     m_pNotifiedActive = nullptr;
     m_pEarlyHeader = nullptr;
     m_shownTexts.clear();
+    m_refusedSecrets.clear();
     EndLiveLine();
     std::fflush(m_pOut);
 }
@@ -251,6 +257,7 @@ void CConsoleFrontEnd::ShowDialog(CDialogWindow& dialog) {
 void CConsoleFrontEnd::HideDialog(CDialogWindow& dialog) {
     std::erase(m_openDialogs, &dialog);
     std::erase_if(m_shownTexts, [&dialog](const auto& shown) { return shown.first == &dialog; });
+    std::erase_if(m_refusedSecrets, [&dialog](const auto& refused) { return refused.first == &dialog; });
     if (m_pPrompted == &dialog) {
         m_pPrompted = nullptr;
     }
@@ -288,6 +295,14 @@ void CConsoleFrontEnd::BeginPage(const CWizardPage& page) {
 
 void CConsoleFrontEnd::OnControlChanged(CDialogWindow& window, int nControlId, EControlChange change) {
     if (change == EControlChange::Focus) {
+        // A page that refuses its answers puts the focus on the field at
+        // fault with its text selected: a hidden password is then typed
+        // anew, not kept by an empty line.
+        const CControl* pControl = window.GetItem(nControlId);
+        if (m_bInAction && pControl != nullptr && pControl->GetKind() == EControlKind::Edit &&
+            pControl->HasStyle(ControlStyle::Password)) {
+            m_refusedSecrets.insert({&window, nControlId});
+        }
         return;
     }
     if (&window == m_pPrompted) {
@@ -524,24 +539,10 @@ bool CConsoleFrontEnd::WaitForInput() {
             return true;
         }
     }
-    const std::span<const CControl> controls = pTop->GetControls();
-    for (std::size_t i = m_nNextQuestion; i < controls.size(); ++i) {
-        const CControl& control = controls[i];
-        if (!IsQuestion(control)) {
-            continue;
+    for (const std::size_t nIndex : CollectQuestions(*pTop)) {
+        if (nIndex >= m_nNextQuestion) {
+            return AskQuestion(*pTop, nIndex);
         }
-        // A radio group is one question, asked at its first live button.
-        if (control.GetKind() == EControlKind::RadioButton) {
-            const std::vector<int> group = pTop->GetRadioGroup(control.GetId());
-            const auto itFirst = std::find_if(group.begin(), group.end(), [pTop](int nId) {
-                const CControl* pButton = pTop->GetItem(nId);
-                return pButton != nullptr && pButton->TakesInput();
-            });
-            if (itFirst != group.end() && *itFirst != control.GetId()) {
-                continue;
-            }
-        }
-        return AskQuestion(*pTop, i);
     }
     return AskAction(*pTop);
 }
@@ -574,8 +575,11 @@ bool CConsoleFrontEnd::AskEdit(CDialogWindow& window, std::size_t nIndex) {
     if (strLabel.empty()) {
         strLabel = "Text";
     }
+    // A refused password is replaced by whatever is typed, an empty line
+    // included; an accepted one is kept by an empty line.
+    const bool bRefused = bSecret && m_refusedSecrets.contains({&window, nId});
     std::string strPrompt = strLabel;
-    if (!strCurrent.empty()) {
+    if (!strCurrent.empty() && !bRefused) {
         // A password is never shown; Enter keeps what was typed before.
         strPrompt += bSecret ? " [unchanged]" : " [" + EscapeForTerminal(strCurrent) + "]";
     }
@@ -586,7 +590,8 @@ bool CConsoleFrontEnd::AskEdit(CDialogWindow& window, std::size_t nIndex) {
         return HandleUnanswered(result);
     }
     m_nNextQuestion = nIndex + 1;
-    if (!strAnswer.empty() && strAnswer != strCurrent) {
+    m_refusedSecrets.erase({&window, nId});
+    if ((bRefused || !strAnswer.empty()) && strAnswer != strCurrent) {
         window.UserType(nId, strAnswer);
     }
     WipeString(strAnswer);
@@ -659,8 +664,32 @@ bool CConsoleFrontEnd::AskRadioGroup(CDialogWindow& window, std::size_t nIndex) 
     return true;
 }
 
-std::vector<CConsoleFrontEnd::COption> CConsoleFrontEnd::CollectOptions(CDialogWindow& window,
-                                                                        char& cDefault) const {
+// The questions of a window, by the index of their control: a radio group
+// counts once, at its first live button.
+std::vector<std::size_t> CConsoleFrontEnd::CollectQuestions(const CDialogWindow& window) {
+    const std::span<const CControl> controls = window.GetControls();
+    std::vector<std::size_t> questions;
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        const CControl& control = controls[i];
+        if (!IsQuestion(control)) {
+            continue;
+        }
+        if (control.GetKind() == EControlKind::RadioButton) {
+            const std::vector<int> group = window.GetRadioGroup(control.GetId());
+            const auto itFirst = std::find_if(group.begin(), group.end(), [&window](int nId) {
+                const CControl* pButton = window.GetItem(nId);
+                return pButton != nullptr && pButton->TakesInput();
+            });
+            if (itFirst != group.end() && *itFirst != control.GetId()) {
+                continue;
+            }
+        }
+        questions.push_back(i);
+    }
+    return questions;
+}
+
+std::vector<CConsoleFrontEnd::COption> CConsoleFrontEnd::CollectOptions(CDialogWindow& window, char& cDefault) {
     cDefault = '\0';
     const auto* pPage = window.AsWizardPage();
     CWizardSheet* pSheet = pPage != nullptr && m_pSheet != nullptr && m_pSheet->GetActivePage() == pPage ? m_pSheet
@@ -673,7 +702,9 @@ std::vector<CConsoleFrontEnd::COption> CConsoleFrontEnd::CollectOptions(CDialogW
             buttonTexts.push_back(control.GetText());
         }
     }
-    const std::vector<char> letters = AssignAnswerLetters(buttonTexts, pSheet != nullptr ? kWizardLetters : "");
+    const std::vector<std::size_t> questions = pSheet != nullptr ? CollectQuestions(window) : std::vector<std::size_t>{};
+    const std::vector<char> letters = AssignAnswerLetters(
+        buttonTexts, pSheet == nullptr ? "" : questions.empty() ? kWizardLetters : kWizardLettersWithQuestions);
     std::vector<COption> options;
     for (std::size_t i = 0; i < buttonIds.size(); ++i) {
         if (letters[i] == '\0') {
@@ -699,6 +730,33 @@ std::vector<CConsoleFrontEnd::COption> CConsoleFrontEnd::CollectOptions(CDialogW
     addWizardButton(EWizardButton::Next, 'n', "Next");
     addWizardButton(EWizardButton::Finish, 'f', "Finish");
     addWizardButton(EWizardButton::Cancel, 'c', "Cancel");
+    if (!questions.empty()) {
+        // The page's questions once more, without drawing it again.
+        options.push_back(COption{kAskAgainLetter, "Re-answer", [this] {
+                                      m_bNewRound = false;
+                                      m_nNextQuestion = 0;
+                                  }});
+    }
+    // A page whose one question is a choice (the licence) takes the
+    // choice's number here as well, and asks for the action again.
+    const std::span<const CControl> controls = window.GetControls();
+    if (questions.size() == 1 && controls[questions.front()].GetKind() == EControlKind::RadioButton) {
+        std::size_t nNumber = 0;
+        for (const int nId : window.GetRadioGroup(controls[questions.front()].GetId())) {
+            const CControl* pButton = window.GetItem(nId);
+            if (pButton == nullptr || !pButton->IsVisible() || ++nNumber > 9) {
+                continue;
+            }
+            if (pButton->TakesInput()) {
+                options.push_back(COption{static_cast<char>('0' + nNumber), StripMnemonic(pButton->GetText()),
+                                          [this, &window, nId] {
+                                              window.UserClick(nId);
+                                              m_bNewRound = false;
+                                          },
+                                          false});
+            }
+        }
+    }
     // Enter is Next, or Finish where Finish stands in its place.
     const EWizardButton enter =
         pSheet->IsButtonShown(EWizardButton::Finish) ? EWizardButton::Finish : EWizardButton::Next;
@@ -718,7 +776,9 @@ bool CConsoleFrontEnd::AskAction(CDialogWindow& window) {
         return HandleUnanswered(result);
     }
     m_bNewRound = true;
+    m_bInAction = true;
     options[nChosen].m_act();
+    m_bInAction = false;
     return true;
 }
 
@@ -728,11 +788,13 @@ ELineResult CConsoleFrontEnd::AskOption(const std::string& strQuestion, const st
                                          char cDefault, std::size_t& nChosen) {
     std::string strChoices;
     for (const COption& option : options) {
-        strChoices += (strChoices.empty() ? "" : ", ") + std::string(1, option.m_cLetter) + " = " + option.m_strText;
+        if (option.m_bListed) {
+            strChoices += (strChoices.empty() ? "" : ", ") + std::string(1, option.m_cLetter) + " = " + option.m_strText;
+        }
     }
     const std::string strPrompt =
         strQuestion + " (" + strChoices + ")" + (cDefault != '\0' ? " [" + std::string(1, cDefault) + "]" : "") + ": ";
-    return AskChoice(strPrompt, "Please answer with one of the letters in brackets.\n", [&](const std::string& strWord) {
+    return AskChoice(strPrompt, "Please answer with one of the letters in parentheses.\n", [&](const std::string& strWord) {
         const std::string strAnswer = strWord.empty() ? std::string(1, cDefault) : strWord;
         for (nChosen = 0; nChosen < options.size(); ++nChosen) {
             const COption& option = options[nChosen];

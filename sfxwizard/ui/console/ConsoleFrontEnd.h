@@ -104,7 +104,8 @@ private:
     bool AskCheckBox(CDialogWindow& window, std::size_t nIndex);
     bool AskRadioGroup(CDialogWindow& window, std::size_t nIndex);
     bool AskAction(CDialogWindow& window);
-    std::vector<COption> CollectOptions(CDialogWindow& window, char& cDefault) const;
+    [[nodiscard]] static std::vector<std::size_t> CollectQuestions(const CDialogWindow& window);
+    std::vector<COption> CollectOptions(CDialogWindow& window, char& cDefault);
     ELineResult AskOption(const std::string& strQuestion, const std::vector<COption>& options, char cDefault,
                           std::size_t& nChosen);
     ELineResult AskChoice(const std::string& strPrompt, const std::string& strHint,
@@ -143,6 +144,11 @@ private:
     bool m_bNewRound = true;
     // Controls changed since the body was drawn, shown before the action.
     std::set<int> m_changedIds;
+    // An action is being carried out (a focus change then comes from it).
+    bool m_bInAction = false;
+    // Password fields whose text a page refused; their next answer
+    // replaces it.
+    std::set<std::pair<const CDialogWindow*, int>> m_refusedSecrets;
     // Long texts already shown while their window is open.
     std::set<std::pair<const CDialogWindow*, int>> m_shownTexts;
 
