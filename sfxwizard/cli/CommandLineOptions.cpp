@@ -1,59 +1,97 @@
 #include "cli/CommandLineOptions.h"
 
 #include <algorithm>
-#include <array>
 #include <string_view>
+
+#include "cli/CommandLineOptionTable.h"
+#include "ui/console/ConsoleText.h"
 
 namespace {
 
 using EAction = CCommandLineOptions::EAction;
 using EOverwrite = CCommandLineOptions::EOverwrite;
 
-enum class EOption {
-    Help,
-    Version,
-    List,
-    Check,
-    ShowLicence,
-    Console,
-    Target,
-    PasswordFile,
-    Overwrite,
-    AcceptLicence,
-    AutoRun,
-    NoAutoRun,
-    Unattended,
-};
-
-struct COptionEntry {
-    std::string_view m_name;
-    EOption m_option;
-    bool m_bTakesValue;
-};
-
-constexpr std::array<COptionEntry, 13> kOptions{{
-    {"help", EOption::Help, false},
-    {"version", EOption::Version, false},
-    {"list", EOption::List, false},
-    {"check", EOption::Check, false},
-    {"show-licence", EOption::ShowLicence, false},
-    {"console", EOption::Console, false},
-    {"target", EOption::Target, true},
-    {"password-file", EOption::PasswordFile, true},
-    {"overwrite", EOption::Overwrite, true},
-    {"accept-licence", EOption::AcceptLicence, false},
-    {"autorun", EOption::AutoRun, false},
-    {"no-autorun", EOption::NoAutoRun, false},
-    {"unattended", EOption::Unattended, false},
-}};
-
-const COptionEntry* FindOption(std::string_view name) {
-    for (const COptionEntry& entry : kOptions) {
-        if (entry.m_name == name) {
-            return &entry;
+// The option that an argument names: "--name", "--name=value", or "-h".
+const COptionSpec* FindOption(std::string_view name, bool bShort) {
+    for (const COptionSpec& spec : CommandLineOptionTable()) {
+        if (bShort ? name.size() == 1 && name.front() == spec.m_cShort
+                   : name == spec.m_name || (!spec.m_alias.empty() && name == spec.m_alias)) {
+            return &spec;
         }
     }
     return nullptr;
+}
+
+// The number of single-letter edits (insert, delete, replace, swap two
+// neighbours) that turn one word into the other.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) {
+        d[i][0] = i;
+    }
+    for (std::size_t j = 0; j <= b.size(); ++j) {
+        d[0][j] = j;
+    }
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t nCost = a[i - 1] == b[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + nCost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+            }
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+// The known long name nearest to what was typed (dashes and a value cut
+// off): the only one that it begins, else the closest within a few
+// letters' slips. Empty when none is near.
+std::string NearestOptionName(std::string_view typed) {
+    typed.remove_prefix(std::min(typed.find_first_not_of('-'), typed.size()));
+    typed = typed.substr(0, typed.find('='));
+    if (typed.size() < 2) {
+        return {};
+    }
+    std::vector<std::string_view> names;
+    for (const COptionSpec& spec : CommandLineOptionTable()) {
+        names.push_back(spec.m_name);
+        if (!spec.m_alias.empty()) {
+            names.push_back(spec.m_alias);
+        }
+    }
+    std::string_view begun;
+    std::size_t nBegun = 0;
+    for (const std::string_view name : names) {
+        if (name.starts_with(typed)) {
+            begun = name;
+            ++nBegun;
+        }
+    }
+    if (nBegun == 1 && typed.size() >= 3) {
+        return std::string(begun);
+    }
+    const std::size_t nAllowed = typed.size() <= 4 ? 1 : typed.size() <= 8 ? 2 : 3;
+    std::string_view nearest;
+    std::size_t nNearest = nAllowed + 1;
+    for (const std::string_view name : names) {
+        if (const std::size_t nDistance = EditDistance(typed, name); nDistance < nNearest) {
+            nearest = name;
+            nNearest = nDistance;
+        }
+    }
+    return std::string(nearest);
+}
+
+std::string WithSuggestion(std::string strError, std::string_view typed) {
+    if (const std::string strNearest = NearestOptionName(typed); !strNearest.empty()) {
+        strError += "; did you mean '--" + strNearest + "'?";
+    }
+    return strError;
+}
+
+std::string Spelling(const COptionSpec& spec) {
+    return "--" + std::string(spec.m_name);
 }
 
 std::optional<EOverwrite> ParseOverwrite(std::string_view value) {
@@ -78,12 +116,14 @@ bool IsUsableValue(const std::string& value) {
 }
 
 // Which options may be given with an action: the password for what reads the
-// payload, and --unattended (no questions) anywhere but the wizards.
+// payload, --unattended (no questions) anywhere but the wizards, and --quiet
+// where there is a line of success to leave out.
 bool GoesWith(EAction action, EOption option) {
     switch (action) {
     case EAction::List:
-    case EAction::Check:
         return option == EOption::PasswordFile || option == EOption::Unattended;
+    case EAction::Check:
+        return option == EOption::PasswordFile || option == EOption::Unattended || option == EOption::Quiet;
     case EAction::Install:
         return true;
     default:
@@ -102,45 +142,48 @@ bool ParseCommandLine(const std::vector<std::string>& args, CCommandLineOptions&
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg.size() < 3 || arg.compare(0, 2, "--") != 0) {
+        const bool bLong = arg.size() >= 3 && arg.compare(0, 2, "--") == 0;
+        const bool bShort = arg.size() == 2 && arg[0] == '-' && arg[1] != '-';
+        if (!bLong && !bShort) {
             strError = arg == "--" || arg.empty() || arg[0] != '-' ? "unexpected argument '" + arg + "'"
                                                                    : "unknown option '" + arg + "'";
+            strError = WithSuggestion(strError, arg);
             return false;
         }
-        const std::size_t nEquals = arg.find('=');
-        const std::string name = arg.substr(2, nEquals == std::string::npos ? std::string::npos : nEquals - 2);
-        const COptionEntry* pEntry = FindOption(name);
-        if (pEntry == nullptr) {
-            strError = "unknown option '--" + name + "'";
+        const std::size_t nEquals = bLong ? arg.find('=') : std::string::npos;
+        const std::string name = bShort ? arg.substr(1) : arg.substr(2, nEquals == std::string::npos ? std::string::npos : nEquals - 2);
+        const COptionSpec* pSpec = FindOption(name, bShort);
+        if (pSpec == nullptr) {
+            strError = WithSuggestion("unknown option '" + (bShort ? arg : "--" + name) + "'", arg);
             return false;
         }
+        // Messages name the option as it was typed (an alias as the alias).
+        const std::string strTyped = bShort ? arg : "--" + name;
         std::string value;
-        if (pEntry->m_bTakesValue) {
+        if (!pSpec->m_valueName.empty()) {
             if (nEquals != std::string::npos) {
                 value = arg.substr(nEquals + 1);
             } else if (i + 1 < args.size()) {
                 value = args[++i];
             } else {
-                strError = "option '--" + name + "' needs a value";
+                strError = "option '" + strTyped + "' needs a value";
                 return false;
             }
             if (!IsUsableValue(value)) {
-                strError = "option '--" + name + "' needs a value that is not empty";
+                strError = "option '" + strTyped + "' needs a value that is not empty";
                 return false;
             }
         } else if (nEquals != std::string::npos) {
-            strError = "option '--" + name + "' takes no value";
+            strError = "option '" + strTyped + "' takes no value";
             return false;
         }
-        for (const EOption previous : given) {
-            if (previous == pEntry->m_option) {
-                strError = "option '--" + name + "' is given twice";
-                return false;
-            }
+        if (std::find(given.begin(), given.end(), pSpec->m_option) != given.end()) {
+            strError = "option '" + strTyped + "' is given twice";
+            return false;
         }
-        given.push_back(pEntry->m_option);
+        given.push_back(pSpec->m_option);
 
-        switch (pEntry->m_option) {
+        switch (pSpec->m_option) {
         case EOption::Help:
         case EOption::Version:
         case EOption::List:
@@ -151,7 +194,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CCommandLineOptions&
                 strError = "only one of --help, --version, --list, --check, --show-licence and --console may be given";
                 return false;
             }
-            action = pEntry->m_option;
+            action = pSpec->m_option;
             break;
         case EOption::Target:
             options.m_target = value;
@@ -178,6 +221,12 @@ bool ParseCommandLine(const std::vector<std::string>& args, CCommandLineOptions&
             break;
         case EOption::Unattended:
             options.m_bUnattended = true;
+            break;
+        case EOption::Quiet:
+            options.m_bQuiet = true;
+            break;
+        case EOption::NoProgress:
+            options.m_bNoProgress = true;
             break;
         }
     }
@@ -216,12 +265,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CCommandLineOptions&
     }
     for (const EOption option : given) {
         if (option != *action && !GoesWith(options.m_action, option)) {
-            const auto actionEntry = std::find_if(kOptions.begin(), kOptions.end(),
-                                                 [&](const COptionEntry& s) { return s.m_option == *action; });
-            const auto otherEntry = std::find_if(kOptions.begin(), kOptions.end(),
-                                                [&](const COptionEntry& s) { return s.m_option == option; });
-            strError = "--" + std::string(otherEntry->m_name) + " cannot be used with --" +
-                       std::string(actionEntry->m_name);
+            strError = Spelling(OptionSpec(option)) + " cannot be used with " + Spelling(OptionSpec(*action));
             return false;
         }
     }
@@ -230,52 +274,83 @@ bool ParseCommandLine(const std::vector<std::string>& args, CCommandLineOptions&
 
 namespace {
 
-// The help's text around the lines that differ between systems.
-std::string HelpText(const std::string& strProgram, std::string_view wizard, std::string_view overwrite,
-                     std::string_view console) {
-    std::string text = "Usage: " + strProgram + " [OPTION]...\n"
-                       "Installs what this archive carries. Without options it runs the installation\n";
-    text += wizard;
-    text += "\n"
-            "Installing without the wizard:\n"
-            "  --target DIR          install into DIR (folder macros such as [Temp]/x or ./x\n"
-            "                        are allowed); default: the archive's own directory\n"
-            "  --accept-licence      accept the archive's licence (needed when it has one)\n"
-            "  --password-file FILE  read the password from the first line of FILE\n"
-            "                        (- for standard input); never give it as an argument\n";
-    text += overwrite;
-    text += "  --autorun             open the archive's auto-run file when done\n"
-            "  --no-autorun          do not open it (the default)\n"
-            "  --unattended          ask no question at all; what one would need is an error\n"
-            "\n"
-            "Other actions:\n"
-            "  --list                list the entries with size, date and mode\n"
-            "  --check               read every entry and check its CRC; writes nothing\n"
-            "  --show-licence        print the licence text\n";
-    text += console;
-    text += "  --help                print this help\n"
-            "  --version             print the version\n"
-            "\n"
-            "Messages go to standard error; progress is shown on a terminal only.\n"
-            "Exit status: 0 done, 1 damaged archive, 2 cancelled, 3 usage error (also a\n"
-            "wrong password or a licence not accepted), 4 extraction failed.\n";
-    return text;
+constexpr std::size_t kHelpWidth = 79;
+constexpr std::size_t kHelpColumn = 24;
+
+// The help of an option where the program asks nothing on a terminal and has
+// no wizard there (Windows): the same as elsewhere, except for the options
+// that only a terminal gives a meaning to; empty for an option not offered.
+std::string_view HelpWithoutTerminal(const COptionSpec& spec) {
+    switch (spec.m_option) {
+    case EOption::Console:
+        return {};
+    case EOption::Overwrite:
+        return "existing files: all (replace), skip, or never (stop at the first one); default: never";
+    default:
+        return spec.m_help;
+    }
+}
+
+// "  -h, --help            print this help", wrapped under its column.
+std::string HelpLine(const COptionSpec& spec, std::string_view help) {
+    std::string strLine = "  ";
+    if (spec.m_cShort != '\0') {
+        strLine += std::string("-") + spec.m_cShort + ", ";
+    }
+    strLine += Spelling(spec);
+    if (!spec.m_valueName.empty()) {
+        strLine += " " + std::string(spec.m_valueName);
+    }
+    std::string strHelp(help);
+    if (!spec.m_alias.empty()) {
+        strHelp += " (also --" + std::string(spec.m_alias) + ")";
+    }
+    const std::string strIndent(kHelpColumn, ' ');
+    if (strLine.size() + 2 > kHelpColumn) {
+        strLine += "\n" + strIndent;
+    } else {
+        strLine.append(kHelpColumn - strLine.size(), ' ');
+    }
+    const std::vector<std::string> lines = WrapText(strHelp, kHelpWidth - kHelpColumn);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        strLine += (i == 0 ? "" : strIndent) + lines[i] + "\n";
+    }
+    return strLine;
+}
+
+std::string HelpGroup(EOptionGroup group, const char* pszHeading, bool bTerminal) {
+    std::string strText = std::string("\n") + pszHeading + "\n";
+    for (const COptionSpec& spec : CommandLineOptionTable()) {
+        const std::string_view help = bTerminal ? spec.m_help : HelpWithoutTerminal(spec);
+        if (spec.m_group == group && !help.empty()) {
+            strText += HelpLine(spec, help);
+        }
+    }
+    return strText;
+}
+
+std::string HelpText(const std::string& strProgram, bool bTerminal) {
+    return "Usage: " + strProgram + " [OPTION]...\n"
+           "Installs what this archive carries. Without options it runs the installation\n" +
+           (bTerminal ? "wizard: in a window when there is a display, else on the terminal.\n"
+                      : "wizard in a window.\n") +
+           HelpGroup(EOptionGroup::Install, "Installing without the wizard:", bTerminal) +
+           HelpGroup(EOptionGroup::Output, "What an installation prints:", bTerminal) +
+           HelpGroup(EOptionGroup::Action, "Other actions:", bTerminal) +
+           "\n"
+           "A successful installation ends with one line on standard output: the entries,\n"
+           "the bytes, the target directory and the time it took. Messages go to standard\n"
+           "error; progress is shown on a terminal only.\n"
+           "Exit status: 0 done, 1 damaged archive, 2 cancelled, 3 usage error (also a\n"
+           "wrong password or a licence not accepted), 4 extraction failed.\n";
 }
 
 } // namespace
 
 std::string CommandLineHelp(const std::string& strProgram) {
-    return HelpText(strProgram,
-                    "wizard: in a window when there is a display, else on the terminal.\n",
-                    "  --overwrite MODE      existing files: ask, all (replace), skip, or never\n"
-                    "                        (stop at the first one); default: ask on a terminal,\n"
-                    "                        never otherwise\n",
-                    "  --console             run the wizard on the terminal even with a display\n");
+    return HelpText(strProgram, true);
 }
 
 std::string CommandLineHelpWithoutTerminal(const std::string& strProgram) {
-    return HelpText(strProgram, "wizard in a window.\n",
-                    "  --overwrite MODE      existing files: all (replace), skip, or never (stop at\n"
-                    "                        the first one); default: never\n",
-                    "");
+    return HelpText(strProgram, false);
 }

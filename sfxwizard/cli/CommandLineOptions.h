@@ -28,6 +28,9 @@ struct CCommandLineOptions {
     bool m_bAcceptLicence = false;
     bool m_bAutoRun = false;
     bool m_bUnattended = false;
+    // --quiet: no progress and no summary line; --no-progress: no progress.
+    bool m_bQuiet = false;
+    bool m_bNoProgress = false;
 };
 
 // The exit statuses of the stub, with and without a command line.
@@ -45,7 +48,8 @@ enum ECommandLineExit : int {
 [[nodiscard]] bool ParseCommandLine(const std::vector<std::string>& args, CCommandLineOptions& options,
                                     std::string& strError);
 
-// The --help text; strProgram is the name the program was started by.
+// The --help text, from the option table; strProgram is the name the
+// program was started by.
 [[nodiscard]] std::string CommandLineHelp(const std::string& strProgram);
 // The same for a system that has no wizard on the terminal and asks no
 // question there (Windows): no --console, no --overwrite ask.

@@ -1,5 +1,6 @@
 #include "cli/CommandLineRun.h"
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <exception>
@@ -14,6 +15,7 @@
 #include "FileResource.h"
 #include "FileSystem.h"
 #include "MemoryFile.h"
+#include "MonotonicClock.h"
 #include "Paths.h"
 #include "PayloadDigest.h"
 #include "PayloadView.h"
@@ -96,8 +98,8 @@ private:
 // standard error.
 class CCommandLineHost : public CExtractionHost {
 public:
-    CCommandLineHost(const CCommandLineContext& context, EOverwrite overwrite, bool bCanAsk)
-        : m_context(context), m_overwrite(overwrite), m_bCanAsk(bCanAsk) {}
+    CCommandLineHost(const CCommandLineContext& context, EOverwrite overwrite, bool bCanAsk, bool bShowProgress)
+        : m_context(context), m_overwrite(overwrite), m_bCanAsk(bCanAsk), m_bShowProgress(bShowProgress) {}
 
     void SetEngine(CExtractionEngine& engine) { m_pEngine = &engine; }
 
@@ -109,7 +111,7 @@ public:
         }
     }
     void ShowStatus(const std::string& text, std::uint32_t index, std::uint32_t count) override {
-        if (!m_context.m_bShowProgress) {
+        if (!m_bShowProgress) {
             return;
         }
         const unsigned nPercent = count == 0 ? 0U : static_cast<unsigned>(100ULL * index / count);
@@ -178,6 +180,7 @@ private:
     const CCommandLineContext& m_context;
     EOverwrite m_overwrite;
     bool m_bCanAsk;
+    bool m_bShowProgress;
     CExtractionEngine* m_pEngine = nullptr;
     std::string m_strStoppedAt;
     bool m_bProgressShown = false;
@@ -261,6 +264,26 @@ int CCommandLineRun::OpenPayload(CZipReader& reader) {
     return ExitDone;
 }
 
+std::string Counted(std::uint64_t nCount, const char* pszOne, const char* pszMany) {
+    return std::to_string(nCount) + " " + (nCount == 1 ? pszOne : pszMany);
+}
+
+// "Installed 1690 entries (52345678 bytes) into /opt/demo in 1.25 s.", and
+// the existing files that were kept.
+std::string InstallSummary(const CExtractionEngine::CRunTotals& totals, const std::string& strTarget,
+                           CMonotonicClock::duration elapsed) {
+    const auto nHundredths = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() / 10;
+    const std::string strSeconds =
+        std::to_string(nHundredths / 100) + (nHundredths % 100 < 10 ? ".0" : ".") + std::to_string(nHundredths % 100);
+    std::string strLine = "Installed " + Counted(totals.m_nEntries, "entry", "entries") + " (" +
+                          Counted(totals.m_nBytes, "byte", "bytes") + ") into " + EscapeForTerminal(strTarget) +
+                          " in " + strSeconds + " s";
+    if (totals.m_nKept != 0) {
+        strLine += "; " + Counted(totals.m_nKept, "existing file", "existing files") + " kept";
+    }
+    return strLine + ".\n";
+}
+
 std::string ModeText(const CZipEntryInfo& info) {
     std::string strMode = info.m_bDirectory ? "d" : info.m_bSymlink ? "l" : "-";
     const char* const kLetters = "rwxrwxrwx";
@@ -334,10 +357,10 @@ int CCommandLineRun::Check() {
             return ExitCancelled;
         }
     }
-    std::fputs((std::to_string(reader.GetCount()) + (reader.GetCount() == 1 ? " entry" : " entries") +
-                " checked: all sound.\n")
-                   .c_str(),
-               m_context.m_pOut);
+    if (!m_options.m_bQuiet) {
+        std::fputs((Counted(reader.GetCount(), "entry", "entries") + " checked: all sound.\n").c_str(),
+                   m_context.m_pOut);
+    }
     return ExitDone;
 }
 
@@ -419,15 +442,23 @@ int CCommandLineRun::Install() {
         return nStatus;
     }
     const EOverwrite overwrite = m_options.m_overwrite.value_or(CanAsk() ? EOverwrite::Ask : EOverwrite::Never);
-    CCommandLineHost host(m_context, overwrite, CanAsk());
+    const bool bShowProgress = m_context.m_bShowProgress && !m_options.m_bQuiet && !m_options.m_bNoProgress;
+    CCommandLineHost host(m_context, overwrite, CanAsk(), bShowProgress);
     CExtractionEngine engine(host);
     host.SetEngine(engine);
+    const CMonotonicClock::time_point start = CMonotonicClock::now();
     engine.Run(strTarget, overwrite == EOverwrite::All);
     if (!host.Succeeded()) {
         if (host.Cancelled()) {
             return ExitCancelled;
         }
         return engine.DidLastRunFindDamage() ? ExitDamaged : ExitFailed;
+    }
+    if (!m_options.m_bQuiet) {
+        const std::string strSummary =
+            InstallSummary(engine.GetLastRunTotals(), strTarget, CMonotonicClock::now() - start);
+        std::fputs(strSummary.c_str(), m_context.m_pOut);
+        std::fflush(m_context.m_pOut);
     }
     if (m_options.m_bAutoRun && theProject.AutoRun != 0 && !theProject.AutoRunFile.empty()) {
         if (!OpenAutoRunFile(strTarget, theProject.AutoRunFile)) {

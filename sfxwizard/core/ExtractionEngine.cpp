@@ -285,6 +285,7 @@ void CExtractionEngine::CRun::ExtractEntry(const CZipReader& reader, CDecodeAhea
         PumpMessages();
         return;
     }
+    CRunTotals& totals = m_engine.m_totals;
     // A folder on the way that is a file or a symbolic link (whatever it
     // points to) fails the entry: nothing is written through a link.
     if (!CreateFolders(reader, ParentPath(relative))) {
@@ -311,6 +312,7 @@ void CExtractionEngine::CRun::ExtractEntry(const CZipReader& reader, CDecodeAhea
             return;
         }
         if (m_bSkipAll) {
+            ++totals.m_nKept;
             return;
         }
         if (!m_bOverwriteAll) {
@@ -323,15 +325,19 @@ void CExtractionEngine::CRun::ExtractEntry(const CZipReader& reader, CDecodeAhea
                 break;
             case CExtractionHost::AnswerSkipAll:
                 m_bSkipAll = true;
+                ++totals.m_nKept;
                 return;
             case CExtractionHost::AnswerCancel:
                 Abort();
                 return;
             default:  // Skip, or the question could not be shown
+                ++totals.m_nKept;
                 return;
             }
         }
         if (!RemoveExisting(relative, info.m_strName)) {
+            // Ignore keeps what could not be removed; Abort ends the run.
+            totals.m_nKept += m_bOk ? 1 : 0;
             return;
         }
         if (existing) {
@@ -348,6 +354,10 @@ void CExtractionEngine::CRun::ExtractEntry(const CZipReader& reader, CDecodeAhea
     if (info.m_bSymlink) {
         m_creations.AddEntry(index, nullptr);
     }
+    ++totals.m_nEntries;
+    if (!info.m_bSymlink) {
+        totals.m_nBytes += info.m_nUncompressedSize;
+    }
     PumpMessages();
 }
 
@@ -359,6 +369,7 @@ void CExtractionEngine::CRun::CreateDirectoryEntry(const CZipReader& reader, con
     if (!CreateFolders(reader, relative)) {
         return;
     }
+    ++m_engine.m_totals.m_nEntries;
     // Only a mode that the archive stores, and only on a folder of this run:
     // a folder that was there before keeps its own. The folders of a run
     // are open to their owner alone until the end.
@@ -518,6 +529,7 @@ void CExtractionEngine::Run(const std::string& targetDir, bool overwriteExisting
 
     CRun run(*this, targetDir, overwriteExisting);
     m_bDamageFound = false;
+    m_totals = CRunTotals{};
     const bool succeeded = run.Execute();
     run.DrawLastStatus();
     if (succeeded) {

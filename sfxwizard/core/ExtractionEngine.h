@@ -52,6 +52,17 @@ public:
     // extraction.
     [[nodiscard]] bool DidLastRunFindDamage() const { return m_bDamageFound; }
 
+    // What the last run put in place, counted up to where it stopped:
+    // entries made (files, links and folders, also a folder that was
+    // there), the bytes of the files' data, and existing files kept
+    // (Skip, Skip All).
+    struct CRunTotals {
+        std::uint64_t m_nEntries = 0;
+        std::uint64_t m_nBytes = 0;
+        std::uint64_t m_nKept = 0;
+    };
+    [[nodiscard]] const CRunTotals& GetLastRunTotals() const { return m_totals; }
+
     // The clock that spaces the status updates (CStatusThrottle); tests
     // give one of their own so that which updates are drawn is certain.
     void SetClock(CStatusThrottle::Clock clock) { m_clock = std::move(clock); }
@@ -71,4 +82,5 @@ private:
     bool m_bRunning = false;
     bool m_bAbortRequested = false;
     bool m_bDamageFound = false;
+    CRunTotals m_totals;
 };

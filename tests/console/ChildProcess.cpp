@@ -26,21 +26,44 @@ std::vector<char*> PointersTo(const std::vector<std::string>& strings) {
 
 } // namespace
 
-CChildProcess::CChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
+CChildProcess::CChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment)
+    : CChildProcess(argv, environment, false) {}
+
+CChildProcess::CChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                             bool bOnTerminal) {
     // A program that ends without reading its input must not end the test.
     std::signal(SIGPIPE, SIG_IGN);
     int input[2] = {-1, -1};
     int output[2] = {-1, -1};
-    if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) {
-        throw std::runtime_error("cannot create pipes");
-    }
-    // A small pipe keeps the program close behind what the test has read.
-    fcntl(output[0], F_SETPIPE_SZ, kOutputPipeSize);
+    std::string strTerminal;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
+    short nFlags = POSIX_SPAWN_SETSIGDEF;
+    if (bOnTerminal) {
+        // In a session of its own, the program's first opening of the
+        // terminal makes it its controlling terminal.
+        const int nMaster = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        const char* pszName = nMaster >= 0 && grantpt(nMaster) == 0 && unlockpt(nMaster) == 0 ? ptsname(nMaster) : nullptr;
+        if (pszName == nullptr) {
+            throw std::runtime_error("cannot open a pseudo-terminal");
+        }
+        strTerminal = pszName;
+        input[1] = fcntl(nMaster, F_DUPFD_CLOEXEC, 0);
+        output[0] = nMaster;
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, strTerminal.c_str(), O_RDWR, 0);
+        posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDERR_FILENO);
+        nFlags |= POSIX_SPAWN_SETSID;
+    } else {
+        if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) {
+            throw std::runtime_error("cannot create pipes");
+        }
+        // A small pipe keeps the program close behind what the test has read.
+        fcntl(output[0], F_SETPIPE_SZ, kOutputPipeSize);
+        posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
+    }
     // The test ignores SIGPIPE; the program starts as from a shell, with
     // the default (a write into a closed pipe would end it).
     posix_spawnattr_t attributes;
@@ -49,14 +72,16 @@ CChildProcess::CChildProcess(const std::vector<std::string>& argv, const std::ve
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setflags(&attributes, nFlags);
     const std::vector<char*> args = PointersTo(argv);
     const std::vector<char*> env = PointersTo(environment);
     const int nError = posix_spawn(&m_pid, args[0], &actions, &attributes, args.data(), env.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    close(input[0]);
-    close(output[1]);
+    if (!bOnTerminal) {
+        close(input[0]);
+        close(output[1]);
+    }
     m_nInputFd = input[1];
     m_nOutputFd = output[0];
     if (nError != 0) {

@@ -11,6 +11,12 @@ class CChildProcess {
 public:
     // Throws std::runtime_error when the program cannot be started.
     CChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment);
+    // With bOnTerminal, the program's standard input, output and error are
+    // one pseudo-terminal, its controlling terminal (the output then has
+    // the terminal's CR LF line ends). Its input cannot be closed: the end
+    // of the input is typed as Ctrl+D.
+    CChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                  bool bOnTerminal);
     ~CChildProcess();
     CChildProcess(const CChildProcess&) = delete;
     CChildProcess& operator=(const CChildProcess&) = delete;

@@ -4,8 +4,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <span>
 #include <ostream>
+#include <span>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,7 @@ void PrintTo(const CCommandLineCase& c, std::ostream* pOut) {
     *pOut << c.m_pszName;
 }
 
+// An archive packed per test and run as a program without a terminal.
 class CCommandLineFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -245,6 +247,77 @@ std::vector<std::string> With(std::vector<std::string> args, const std::vector<s
     return args;
 }
 
+class CommandLineSummaryTest : public CCommandLineFixture {};
+
+// A successful installation ends with one line on standard output: the
+// entries and bytes that --list counts, the target and the time. --quiet
+// leaves it out, and so does --check --quiet its own line.
+TEST_F(CommandLineSummaryTest, CountsWhatWasInstalledAsListCountsIt) {
+    Pack(EArchive::Plain);
+    ASSERT_EQ(Run({"--list"}), 0) << m_strErr;
+    // The listing's last line: the total bytes and the number of entries.
+    std::istringstream totals(m_strOut.substr(m_strOut.rfind("----\n") + 5));
+    std::string strBytes;
+    std::string strEntries;
+    totals >> strBytes >> strEntries;
+
+    ASSERT_EQ(Run({"--unattended", "--target", "@T", "--accept-licence"}), 0) << m_strErr;
+    EXPECT_THAT(m_strOut, ::testing::MatchesRegex("Installed " + strEntries + " entries \\(" + strBytes +
+                                                  " bytes\\) into " + Target().string() +
+                                                  " in [0-9]+\\.[0-9][0-9] s\\.\n"));
+    EXPECT_THAT(m_strErr, IsEmpty());
+
+    fs::remove_all(Target());
+    ASSERT_EQ(Run({"--unattended", "--target", "@T", "--accept-licence", "--quiet"}), 0) << m_strErr;
+    EXPECT_THAT(m_strOut, IsEmpty());
+    EXPECT_EQ(TreeOf(Target()), TreeOf(m_root / "src"));
+
+    ASSERT_EQ(Run({"--check", "--quiet"}), 0) << m_strErr;
+    EXPECT_THAT(m_strOut, IsEmpty());
+}
+
+// Existing files that were kept are counted in the summary.
+TEST_F(CommandLineSummaryTest, CountsTheExistingFilesThatWereKept) {
+    Pack(EArchive::Plain);
+    WriteFile(Target() / "readme.txt", "an older readme\n");
+    ASSERT_EQ(Run(With(kInstall, {"--overwrite", "skip"})), 0) << m_strErr;
+    EXPECT_THAT(m_strOut, HasSubstr("; 1 existing file kept.\n"));
+}
+
+struct CTerminalCase {
+    const char* m_pszName;
+    std::vector<std::string> m_more;
+    bool m_bProgress;
+    bool m_bSummary;
+};
+
+void PrintTo(const CTerminalCase& c, std::ostream* pOut) {
+    *pOut << c.m_pszName;
+}
+
+class CommandLineTerminalTest : public CCommandLineFixture, public ::testing::WithParamInterface<CTerminalCase> {};
+
+// On a terminal the progress is drawn in place (a CR and an erase to the
+// end of the line before every state), unless it is turned off.
+TEST_P(CommandLineTerminalTest, ProgressIsDrawnUnlessTurnedOff) {
+    Pack(EArchive::Plain);
+    std::vector<std::string> argv{Archive().string(), "--target", Target().string(), "--accept-licence"};
+    argv.insert(argv.end(), GetParam().m_more.begin(), GetParam().m_more.end());
+    CChildProcess child(argv, ConsoleEnvironment(m_root.string()), true);
+    EXPECT_EQ(child.Wait(), 0) << child.GetOutput();
+    const std::string& strOut = child.GetOutput();
+    EXPECT_EQ(strOut.find("\r\x1b[K") != std::string::npos, GetParam().m_bProgress) << strOut;
+    EXPECT_EQ(strOut.find("Installed ") != std::string::npos, GetParam().m_bSummary) << strOut;
+    EXPECT_EQ(TreeOf(Target()), TreeOf(m_root / "src"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CommandLineTerminalTest,
+                         ::testing::Values(CTerminalCase{"Default", {}, true, true},
+                                           CTerminalCase{"NoProgress", {"--no-progress"}, false, true},
+                                           CTerminalCase{"Quiet", {"--quiet"}, false, false}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.m_pszName); });
+
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLineTest,
     ::testing::Values(
@@ -261,10 +334,15 @@ INSTANTIATE_TEST_SUITE_P(
         CCommandLineCase{"ShowLicence", EArchive::Plain, false, {"--show-licence"}, ExitDone, "", "Terms of use.",
                          ETree::Untouched},
         CCommandLineCase{"UnattendedInstall", EArchive::Protected, false, With(kInstall, {"--password-file", "@P"}),
-                         ExitDone, "", "", ETree::Installed},
+                         ExitDone, "", "Installed ", ETree::Installed},
+        CCommandLineCase{"AcceptLicenseAlias", EArchive::Plain, false,
+                         {"--unattended", "--target", "@T", "--accept-license"}, ExitDone, "", "Installed ",
+                         ETree::Installed},
+        CCommandLineCase{"ShowLicenseAlias", EArchive::Plain, false, {"--show-license"}, ExitDone, "",
+                         "Terms of use.", ETree::Untouched},
         // A shell leaves "~" after "=" as it is; the program expands it.
         CCommandLineCase{"TildeTargetIsTheHomeDirectory", EArchive::Plain, false,
-                         {"--unattended", "--target=~/out", "--accept-licence"}, ExitDone, "", "",
+                         {"--unattended", "--target=~/out", "--accept-licence"}, ExitDone, "", "Installed ",
                          ETree::Installed},
         CCommandLineCase{"TildeOfAnUnknownUserIsRefused", EArchive::Plain, false,
                          {"--unattended", "--target=~no-such-user-here/out", "--accept-licence"}, ExitUsage,
@@ -303,13 +381,26 @@ INSTANTIATE_TEST_SUITE_P(
         CCommandLineCase{"UnattendedCannotAsk", EArchive::Plain, false, With(kInstall, {"--overwrite", "ask"}),
                          ExitUsage, "--unattended asks none", "", ETree::Untouched},
         CCommandLineCase{"UnknownOption", EArchive::Plain, false, With(kInstall, {"--password", kPassword}),
-                         ExitUsage, "unknown option '--password'", "", ETree::Untouched},
+                         ExitUsage, "unknown option '--password'; did you mean '--password-file'?", "",
+                         ETree::Untouched},
+        CCommandLineCase{"MisspeltOptionIsNamed", EArchive::Plain, false, With(kInstall, {"--overwite", "all"}),
+                         ExitUsage, "unknown option '--overwite'; did you mean '--overwrite'?", "", ETree::Untouched},
+        CCommandLineCase{"SingleDashLongOptionIsNamed", EArchive::Plain, false, {"-help"}, ExitUsage,
+                         "unknown option '-help'; did you mean '--help'?", "", ETree::Untouched},
+        CCommandLineCase{"FarOptionGetsNoGuess", EArchive::Plain, false, With(kInstall, {"--verbose"}), ExitUsage,
+                         "unknown option '--verbose'\nTry ", "", ETree::Untouched},
+        CCommandLineCase{"UnknownShortOption", EArchive::Plain, false, {"-x"}, ExitUsage,
+                         "unknown option '-x'\nTry ", "", ETree::Untouched},
         CCommandLineCase{"MissingValue", EArchive::Plain, false, {"--accept-licence", "--target"}, ExitUsage,
                          "option '--target' needs a value", "", ETree::Untouched},
         CCommandLineCase{"ActionsDoNotMix", EArchive::Plain, false, {"--list", "--target", "@T"}, ExitUsage,
                          "--target cannot be used with --list", "", ETree::Untouched},
         CCommandLineCase{"Help", EArchive::Plain, false, {"--help"}, ExitDone, "", "--password-file FILE",
                          ETree::Untouched},
+        CCommandLineCase{"ShortHelp", EArchive::Plain, false, {"-h"}, ExitDone, "", "  -h, --help",
+                         ETree::Untouched},
+        CCommandLineCase{"QuietGoesWithCheckOnly", EArchive::Plain, false, {"--list", "--quiet"}, ExitUsage,
+                         "--quiet cannot be used with --list", "", ETree::Untouched},
         CCommandLineCase{"NoCommandLineRunsTheWizard", EArchive::NoCommandLine, false, kInstall, ExitCancelled, "",
                          "== Demo Setup ==", ETree::Untouched}),
     [](const auto& testInfo) { return std::string(testInfo.param.m_pszName); });

@@ -114,6 +114,23 @@ TEST_F(ExtractionOverwriteTest, YesToAllAndSkipAllLastOneRun) {
     EXPECT_TRUE(Succeeded());
 }
 
+// The totals of a run: what it wrote (entries and bytes of data) and the
+// existing files it kept; the next run counts afresh.
+TEST_F(ExtractionOverwriteTest, TotalsCountWhatWasWrittenAndWhatWasKept) {
+    m_host.m_overwriteAnswers = {kYes, kSkip, kSkipAll};
+    Run();
+    ASSERT_TRUE(Succeeded()) << FailureMessage();
+    EXPECT_EQ(m_engine.GetLastRunTotals().m_nEntries, 2U);  // a.txt and n.txt
+    EXPECT_EQ(m_engine.GetLastRunTotals().m_nBytes, 6U);
+    EXPECT_EQ(m_engine.GetLastRunTotals().m_nKept, 2U);
+
+    NextRun();
+    Run(true);
+    EXPECT_EQ(m_engine.GetLastRunTotals().m_nEntries, 4U);
+    EXPECT_EQ(m_engine.GetLastRunTotals().m_nBytes, 12U);
+    EXPECT_EQ(m_engine.GetLastRunTotals().m_nKept, 0U);
+}
+
 TEST_F(ExtractionOverwriteTest, AFolderWhereAFileShouldBeIsAskedAboutAndKept) {
     fs::remove(At("a.txt"));
     fs::create_directories(At("a.txt/inside"));
@@ -125,6 +142,8 @@ TEST_F(ExtractionOverwriteTest, AFolderWhereAFileShouldBeIsAskedAboutAndKept) {
     EXPECT_TRUE(fs::is_directory(At("a.txt/inside")));
     EXPECT_TRUE(Succeeded()) << FailureMessage();
     EXPECT_EQ(ReadFile(At("c.txt")), "new");
+    // Ignore kept the folder in the way.
+    EXPECT_EQ(m_engine.GetLastRunTotals().m_nKept, 1U);
 }
 
 TEST_F(ExtractionOverwriteTest, AnExistingLinkIsReplacedItselfNotWhatItPointsTo) {
