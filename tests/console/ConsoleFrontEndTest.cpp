@@ -212,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
         CActionCase{"UnofferedBackIsRefused", "b\n", WizardButton::Next, ESheetResult::Cancelled, {}},
         CActionCase{"EndOfInputCancels", "", WizardButton::Next, ESheetResult::Cancelled, {}},
         // 'r' asks the directory and the check box again, then Next.
-        CActionCase{"ReAnswerAsksThePageAgain", "r\n/opt/other\n\n\n\n", WizardButton::Next,
+        CActionCase{"ReAnswerAsksThePageAgain", "r\n/opt/other\n\n\n\n\n", WizardButton::Next,
                     ESheetResult::Finished, {"typed /opt/other", "left with /opt/other", "finish open"}}),
     [](const auto& testInfo) { return std::string(testInfo.param.m_pszName); });
 
