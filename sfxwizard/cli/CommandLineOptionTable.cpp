@@ -7,50 +7,50 @@ namespace {
 using G = EOptionGroup;
 
 constexpr std::array kOptions{
-    COptionSpec{EOption::Target, "target", "", '\0', "DIR", G::Install,
+    COptionRow{EOption::Target, "target", "", '\0', "DIR", G::Install,
                 "install into DIR (folder macros such as [Temp]/x or ./x, and ~ for the home directory, are "
                 "allowed); default: the archive's own directory"},
-    COptionSpec{EOption::AcceptLicence, "accept-licence", "accept-license", '\0', "", G::Install,
+    COptionRow{EOption::AcceptLicence, "accept-licence", "accept-license", '\0', "", G::Install,
                 "accept the archive's licence (needed when it has one)"},
-    COptionSpec{EOption::PasswordFile, "password-file", "", '\0', "FILE", G::Install,
+    COptionRow{EOption::PasswordFile, "password-file", "", '\0', "FILE", G::Install,
                 "read the password from the first line of FILE (- for standard input); never give it as an "
                 "argument"},
-    COptionSpec{EOption::Overwrite, "overwrite", "", '\0', "MODE", G::Install,
+    COptionRow{EOption::Overwrite, "overwrite", "", '\0', "MODE", G::Install,
                 "existing files: ask, all (replace), skip, or never (stop at the first one); default: ask on a "
                 "terminal, never otherwise"},
-    COptionSpec{EOption::AutoRun, "autorun", "", '\0', "", G::Install,
+    COptionRow{EOption::AutoRun, "autorun", "", '\0', "", G::Install,
                 "open the archive's auto-run file when done"},
-    COptionSpec{EOption::NoAutoRun, "no-autorun", "", '\0', "", G::Install, "do not open it (the default)"},
-    COptionSpec{EOption::Unattended, "unattended", "", '\0', "", G::Install,
+    COptionRow{EOption::NoAutoRun, "no-autorun", "", '\0', "", G::Install, "do not open it (the default)"},
+    COptionRow{EOption::Unattended, "unattended", "", '\0', "", G::Install,
                 "ask no question at all; what one would need is an error"},
-    COptionSpec{EOption::Quiet, "quiet", "", '\0', "", G::Output,
+    COptionRow{EOption::Quiet, "quiet", "", '\0', "", G::Output,
                 "print neither the progress nor the summary line; messages about failures still go to standard "
                 "error"},
-    COptionSpec{EOption::NoProgress, "no-progress", "", '\0', "", G::Output,
+    COptionRow{EOption::NoProgress, "no-progress", "", '\0', "", G::Output,
                 "do not draw the progress on the terminal"},
-    COptionSpec{EOption::List, "list", "", '\0', "", G::Action, "list the entries with size, date and mode"},
-    COptionSpec{EOption::Check, "check", "", '\0', "", G::Action,
+    COptionRow{EOption::List, "list", "", '\0', "", G::Action, "list the entries with size, date and mode"},
+    COptionRow{EOption::Check, "check", "", '\0', "", G::Action,
                 "read every entry and check its CRC; writes nothing"},
-    COptionSpec{EOption::ShowLicence, "show-licence", "show-license", '\0', "", G::Action,
+    COptionRow{EOption::ShowLicence, "show-licence", "show-license", '\0', "", G::Action,
                 "print the licence text"},
-    COptionSpec{EOption::Console, "console", "", '\0', "", G::Action,
+    COptionRow{EOption::Console, "console", "", '\0', "", G::Action,
                 "run the wizard on the terminal even with a display"},
-    COptionSpec{EOption::Help, "help", "", 'h', "", G::Action, "print this help"},
-    COptionSpec{EOption::Version, "version", "", '\0', "", G::Action, "print the version"},
+    COptionRow{EOption::Help, "help", "", 'h', "", G::Action, "print this help"},
+    COptionRow{EOption::Version, "version", "", '\0', "", G::Action, "print the version"},
 };
 
 static_assert(kOptions.size() == static_cast<std::size_t>(EOption::NoProgress) + 1, "one row per option");
 
 } // namespace
 
-std::span<const COptionSpec> CommandLineOptionTable() {
+std::span<const COptionRow> CommandLineOptionTable() {
     return kOptions;
 }
 
-const COptionSpec& OptionSpec(EOption option) {
-    for (const COptionSpec& spec : kOptions) {
-        if (spec.m_option == option) {
-            return spec;
+const COptionRow& OptionRow(EOption option) {
+    for (const COptionRow& row : kOptions) {
+        if (row.m_option == option) {
+            return row;
         }
     }
     return kOptions.front();

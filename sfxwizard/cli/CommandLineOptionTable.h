@@ -32,7 +32,7 @@ enum class EOptionGroup {
     Action,  // the other actions
 };
 
-struct COptionSpec {
+struct COptionRow {
     EOption m_option;
     std::string_view m_name;      // the long name without "--"
     std::string_view m_alias;     // another accepted long name, or empty
@@ -42,7 +42,7 @@ struct COptionSpec {
     std::string_view m_help;      // one or two sentences, no line ends
 };
 
-[[nodiscard]] std::span<const COptionSpec> CommandLineOptionTable();
+[[nodiscard]] std::span<const COptionRow> CommandLineOptionTable();
 
 // The table's row of an option.
-[[nodiscard]] const COptionSpec& OptionSpec(EOption option);
+[[nodiscard]] const COptionRow& OptionRow(EOption option);

@@ -12,11 +12,11 @@ using EAction = CCommandLineOptions::EAction;
 using EOverwrite = CCommandLineOptions::EOverwrite;
 
 // The option that an argument names: "--name", "--name=value", or "-h".
-const COptionSpec* FindOption(std::string_view name, bool bShort) {
-    for (const COptionSpec& spec : CommandLineOptionTable()) {
-        if (bShort ? name.size() == 1 && name.front() == spec.m_cShort
-                   : name == spec.m_name || (!spec.m_alias.empty() && name == spec.m_alias)) {
-            return &spec;
+const COptionRow* FindOption(std::string_view name, bool bShort) {
+    for (const COptionRow& row : CommandLineOptionTable()) {
+        if (bShort ? name.size() == 1 && name.front() == row.m_cShort
+                   : name == row.m_name || (!row.m_alias.empty() && name == row.m_alias)) {
+            return &row;
         }
     }
     return nullptr;
@@ -54,10 +54,10 @@ std::string NearestOptionName(std::string_view typed) {
         return {};
     }
     std::vector<std::string_view> names;
-    for (const COptionSpec& spec : CommandLineOptionTable()) {
-        names.push_back(spec.m_name);
-        if (!spec.m_alias.empty()) {
-            names.push_back(spec.m_alias);
+    for (const COptionRow& row : CommandLineOptionTable()) {
+        names.push_back(row.m_name);
+        if (!row.m_alias.empty()) {
+            names.push_back(row.m_alias);
         }
     }
     std::string_view begun;
@@ -90,8 +90,8 @@ std::string WithSuggestion(std::string strError, std::string_view typed) {
     return strError;
 }
 
-std::string Spelling(const COptionSpec& spec) {
-    return "--" + std::string(spec.m_name);
+std::string Spelling(const COptionRow& row) {
+    return "--" + std::string(row.m_name);
 }
 
 std::optional<EOverwrite> ParseOverwrite(std::string_view value) {
@@ -152,15 +152,15 @@ bool ParseCommandLine(const std::vector<std::string>& args, CCommandLineOptions&
         }
         const std::size_t nEquals = bLong ? arg.find('=') : std::string::npos;
         const std::string name = bShort ? arg.substr(1) : arg.substr(2, nEquals == std::string::npos ? std::string::npos : nEquals - 2);
-        const COptionSpec* pSpec = FindOption(name, bShort);
-        if (pSpec == nullptr) {
+        const COptionRow* pRow = FindOption(name, bShort);
+        if (pRow == nullptr) {
             strError = WithSuggestion("unknown option '" + (bShort ? arg : "--" + name) + "'", arg);
             return false;
         }
         // Messages name the option as it was typed (an alias as the alias).
         const std::string strTyped = bShort ? arg : "--" + name;
         std::string value;
-        if (!pSpec->m_valueName.empty()) {
+        if (!pRow->m_valueName.empty()) {
             if (nEquals != std::string::npos) {
                 value = arg.substr(nEquals + 1);
             } else if (i + 1 < args.size()) {
@@ -177,13 +177,13 @@ bool ParseCommandLine(const std::vector<std::string>& args, CCommandLineOptions&
             strError = "option '" + strTyped + "' takes no value";
             return false;
         }
-        if (std::find(given.begin(), given.end(), pSpec->m_option) != given.end()) {
+        if (std::find(given.begin(), given.end(), pRow->m_option) != given.end()) {
             strError = "option '" + strTyped + "' is given twice";
             return false;
         }
-        given.push_back(pSpec->m_option);
+        given.push_back(pRow->m_option);
 
-        switch (pSpec->m_option) {
+        switch (pRow->m_option) {
         case EOption::Help:
         case EOption::Version:
         case EOption::List:
@@ -194,7 +194,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CCommandLineOptions&
                 strError = "only one of --help, --version, --list, --check, --show-licence and --console may be given";
                 return false;
             }
-            action = pSpec->m_option;
+            action = pRow->m_option;
             break;
         case EOption::Target:
             options.m_target = value;
@@ -265,7 +265,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CCommandLineOptions&
     }
     for (const EOption option : given) {
         if (option != *action && !GoesWith(options.m_action, option)) {
-            strError = Spelling(OptionSpec(option)) + " cannot be used with " + Spelling(OptionSpec(*action));
+            strError = Spelling(OptionRow(option)) + " cannot be used with " + Spelling(OptionRow(*action));
             return false;
         }
     }
@@ -280,30 +280,30 @@ constexpr std::size_t kHelpColumn = 24;
 // The help of an option where the program asks nothing on a terminal and has
 // no wizard there (Windows): the same as elsewhere, except for the options
 // that only a terminal gives a meaning to; empty for an option not offered.
-std::string_view HelpWithoutTerminal(const COptionSpec& spec) {
-    switch (spec.m_option) {
+std::string_view HelpWithoutTerminal(const COptionRow& row) {
+    switch (row.m_option) {
     case EOption::Console:
         return {};
     case EOption::Overwrite:
         return "existing files: all (replace), skip, or never (stop at the first one); default: never";
     default:
-        return spec.m_help;
+        return row.m_help;
     }
 }
 
 // "  -h, --help            print this help", wrapped under its column.
-std::string HelpLine(const COptionSpec& spec, std::string_view help) {
+std::string HelpLine(const COptionRow& row, std::string_view help) {
     std::string strLine = "  ";
-    if (spec.m_cShort != '\0') {
-        strLine += std::string("-") + spec.m_cShort + ", ";
+    if (row.m_cShort != '\0') {
+        strLine += std::string("-") + row.m_cShort + ", ";
     }
-    strLine += Spelling(spec);
-    if (!spec.m_valueName.empty()) {
-        strLine += " " + std::string(spec.m_valueName);
+    strLine += Spelling(row);
+    if (!row.m_valueName.empty()) {
+        strLine += " " + std::string(row.m_valueName);
     }
     std::string strHelp(help);
-    if (!spec.m_alias.empty()) {
-        strHelp += " (also --" + std::string(spec.m_alias) + ")";
+    if (!row.m_alias.empty()) {
+        strHelp += " (also --" + std::string(row.m_alias) + ")";
     }
     const std::string strIndent(kHelpColumn, ' ');
     if (strLine.size() + 2 > kHelpColumn) {
@@ -320,10 +320,10 @@ std::string HelpLine(const COptionSpec& spec, std::string_view help) {
 
 std::string HelpGroup(EOptionGroup group, const char* pszHeading, bool bTerminal) {
     std::string strText = std::string("\n") + pszHeading + "\n";
-    for (const COptionSpec& spec : CommandLineOptionTable()) {
-        const std::string_view help = bTerminal ? spec.m_help : HelpWithoutTerminal(spec);
-        if (spec.m_group == group && !help.empty()) {
-            strText += HelpLine(spec, help);
+    for (const COptionRow& row : CommandLineOptionTable()) {
+        const std::string_view help = bTerminal ? row.m_help : HelpWithoutTerminal(row);
+        if (row.m_group == group && !help.empty()) {
+            strText += HelpLine(row, help);
         }
     }
     return strText;

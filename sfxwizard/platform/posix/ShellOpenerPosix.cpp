@@ -1,9 +1,9 @@
 #include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
