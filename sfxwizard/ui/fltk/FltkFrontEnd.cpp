@@ -13,6 +13,7 @@
 #include "ui/WizardPage.h"
 #include "ui/fltk/DialogFrame.h"
 #include "ui/fltk/DialogUnits.h"
+#include "ui/fltk/DisplayScale.h"
 #include "ui/fltk/Icons.h"
 #include "ui/fltk/MessageBoxWindow.h"
 #include "ui/fltk/SheetWindow.h"
@@ -20,6 +21,9 @@
 #include "ui/fltk/XWindowSystem.h"
 
 namespace {
+
+// FLTK's scroll bar width, in pixels at 96 DPI.
+constexpr int kScrollbarWidth = 16;
 
 // The wizard on the X desktop. One window for the sheet, kept open across
 // pages; one for each modal dialog while it is open; message boxes of our
@@ -56,6 +60,9 @@ private:
     // The window that a new message box or dialog is centred on.
     [[nodiscard]] Fl_Window* TopWindow() const;
     void ApplyCursor(Fl_Window& window) const;
+    // Publishes where the sheet or a dialog draws its things
+    // (_SFXWIZARD_LAYOUT), for scripts that check the layout.
+    void PublishLayout(const CDialogWindow& window);
 
     CDialogUnits m_units;
     CWizardSheet* m_pSheet = nullptr;
@@ -68,10 +75,12 @@ private:
     std::map<const CDialogWindow*, std::unique_ptr<CWindowView>> m_views;
 };
 
-CFltkFrontEnd::CFltkFrontEnd() : m_units(CDialogUnits::ForDialogFont()) {
-    // The desktop's button face and the dialog font's size everywhere.
+CFltkFrontEnd::CFltkFrontEnd() : m_units(CDialogUnits::ForDialogFont(ChooseDisplayScale(ReadScaleSettings()))) {
+    // The desktop's button face, and the dialog font's size and scroll bars
+    // of the display's scale everywhere.
     Fl::background(240, 240, 240);
-    FL_NORMAL_SIZE = kDialogFontSize;
+    FL_NORMAL_SIZE = m_units.FontSize();
+    Fl::scrollbar_size(m_units.Pixels(kScrollbarWidth));
     Fl_Window::default_icon(GetAppIconImage());
 }
 
@@ -106,6 +115,21 @@ Fl_Window* CFltkFrontEnd::TopWindow() const {
 
 void CFltkFrontEnd::ApplyCursor(Fl_Window& window) const {
     window.cursor(m_bWaitCursor ? FL_CURSOR_WAIT : FL_CURSOR_DEFAULT);
+}
+
+void CFltkFrontEnd::PublishLayout(const CDialogWindow& window) {
+    if (m_pSheetWindow && &window == m_pShownPage) {
+        SetWindowText(*m_pSheetWindow, "_SFXWIZARD_LAYOUT", m_pSheetWindow->DescribeLayout());
+        return;
+    }
+    const auto itFrame = m_dialogs.find(&window);
+    const CWindowView* pView = FindView(window);
+    if (itFrame != m_dialogs.end() && pView != nullptr) {
+        CDialogFrame& frame = *itFrame->second;
+        SetWindowText(frame, "_SFXWIZARD_LAYOUT",
+                      "page 0 0 " + std::to_string(frame.w()) + ' ' + std::to_string(frame.h()) + '\n' +
+                          pView->DescribeLayout());
+    }
 }
 
 void CFltkFrontEnd::ShowSheet(CWizardSheet& sheet) {
@@ -155,6 +179,8 @@ void CFltkFrontEnd::ShowActivePage() {
     if (!view.ApplyFocus()) {
         m_pSheetWindow->FocusDefaultButton();
     }
+    // The layout first: a script that sees the page number finds its layout.
+    PublishLayout(*pPage);
     SetWindowText(*m_pSheetWindow, "_SFXWIZARD_PAGE", std::to_string(pPage->GetTemplateId()));
 }
 
@@ -182,8 +208,8 @@ void CFltkFrontEnd::OnSheetChanged(CWizardSheet& sheet, ESheetChange change) {
 }
 
 void CFltkFrontEnd::OnControlChanged(CDialogWindow& window, int nControlId, EControlChange change) {
-    if (CWindowView* pView = FindView(window)) {
-        pView->OnControlChanged(nControlId, change);
+    if (CWindowView* pView = FindView(window); pView != nullptr && pView->OnControlChanged(nControlId, change)) {
+        PublishLayout(window);
     }
 }
 
@@ -216,9 +242,10 @@ void CFltkFrontEnd::ShowDialog(CDialogWindow& dialog) {
     pFrame->set_modal();
     pFrame->show();
     ApplyCursor(*pFrame);
-    SetWindowText(*pFrame, "_SFXWIZARD_PAGE", std::to_string(dialog.GetTemplateId()));
     view.ApplyFocus();
     m_dialogs[&dialog] = std::move(pFrame);
+    PublishLayout(dialog);
+    SetWindowText(*m_dialogs[&dialog], "_SFXWIZARD_PAGE", std::to_string(dialog.GetTemplateId()));
 }
 
 void CFltkFrontEnd::HideDialog(CDialogWindow& dialog) {

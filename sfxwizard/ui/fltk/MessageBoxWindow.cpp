@@ -18,6 +18,7 @@
 
 namespace {
 
+// Lengths in pixels at 96 DPI.
 constexpr int kMargin = 12;
 constexpr int kButtonGap = 6;
 constexpr int kTextWidth = 360;
@@ -46,28 +47,32 @@ CMessageBoxWindow::CMessageBoxWindow(const CMessageBox& box, const CDialogUnits&
     xclass("SfxMessageBox");
     copy_label(box.m_strCaption.c_str());
 
+    const int nMargin = units.Pixels(kMargin);
+    const int nButtonGap = units.Pixels(kButtonGap);
+    const int nIconSize = units.Pixels(CMessageIcon::kSizeAt96);
     const bool bIcon = box.m_eIcon != EMessageBoxIcon::None;
-    const int nTextX = kMargin + (bIcon ? CMessageIcon::kSize + kMargin : 0);
-    fl_font(kDialogFont, kDialogFontSize);
-    int nTextWidth = kTextWidth;
+    const int nTextX = nMargin + (bIcon ? nIconSize + nMargin : 0);
+    fl_font(kDialogFont, units.FontSize());
+    int nTextWidth = units.Pixels(kTextWidth);
     int nTextHeight = 0;
     fl_measure(box.m_strText.c_str(), nTextWidth, nTextHeight, 0);
-    nTextWidth = std::max(nTextWidth, 1) + 2;
-    const int nBodyHeight = std::max(nTextHeight, bIcon ? CMessageIcon::kSize : 0);
+    nTextWidth = std::max(nTextWidth, 1) + units.Pixels(2);
+    const int nBodyHeight = std::max(nTextHeight, bIcon ? nIconSize : 0);
 
     const std::span<const int> answers = box.GetButtons();
     const int nButtonWidth = units.X(50);
     const int nButtonHeight = units.Y(14);
     const int nCount = static_cast<int>(answers.size());
-    const int nRowWidth = nCount * nButtonWidth + (nCount - 1) * kButtonGap;
-    const int nWidth = std::max(nTextX + nTextWidth + kMargin, nRowWidth + 2 * kMargin);
-    const int nButtonY = kMargin + nBodyHeight + kMargin + 4;
-    size(nWidth, nButtonY + nButtonHeight + kMargin);
+    const int nRowWidth = nCount * nButtonWidth + (nCount - 1) * nButtonGap;
+    const int nWidth = std::max(nTextX + nTextWidth + nMargin, nRowWidth + 2 * nMargin);
+    const int nButtonY = nMargin + nBodyHeight + nMargin + units.Pixels(4);
+    size(nWidth, nButtonY + nButtonHeight + nMargin);
 
     if (bIcon) {
-        new CMessageIcon(kMargin, kMargin, box.m_eIcon);
+        new CMessageIcon(nMargin, nMargin, nIconSize, box.m_eIcon);
     }
-    auto* pText = new CStaticText(nTextX, kMargin, nTextWidth, nBodyHeight);
+    auto* pText = new CStaticText(nTextX, nMargin, nTextWidth, nBodyHeight);
+    pText->labelsize(units.FontSize());
     pText->SetText(box.m_strText);
     pText->SetStyle(nTextHeight < nBodyHeight ? ControlStyle::VCentre : ControlStyle::None);
 
@@ -77,10 +82,10 @@ CMessageBoxWindow::CMessageBoxWindow(const CMessageBox& box, const CDialogUnits&
         auto* pButton = new Fl_Button(nX, nButtonY, nButtonWidth, nButtonHeight);
         pButton->copy_label(strLabel.c_str());
         pButton->labelfont(kDialogFont);
-        pButton->labelsize(kDialogFontSize);
+        pButton->labelsize(units.FontSize());
         pButton->callback(OnButton, this);
         m_buttons.push_back(pButton);
-        nX += nButtonWidth + kButtonGap;
+        nX += nButtonWidth + nButtonGap;
     }
     end();
     callback(OnClose, this);

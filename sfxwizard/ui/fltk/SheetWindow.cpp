@@ -1,5 +1,7 @@
 #include "ui/fltk/SheetWindow.h"
 
+#include <utility>
+
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
@@ -24,7 +26,8 @@ CSheetWindow::CSheetWindow(CWizardSheet& sheet, const CDialogUnits& units, int n
     : Fl_Double_Window(nPageWidth + 2 * units.X(kMargin),
                        units.Y(kMargin) + nPageHeight + units.Y(kLineGap) + units.Y(kMargin) +
                            units.Y(kButtonHeight) + units.Y(kMargin)),
-      m_sheet(sheet), m_units(units), m_nPageX(units.X(kMargin)), m_nPageY(units.Y(kMargin)) {
+      m_sheet(sheet), m_units(units), m_nPageX(units.X(kMargin)), m_nPageY(units.Y(kMargin)),
+      m_nPageWidth(nPageWidth), m_nPageHeight(nPageHeight) {
     xclass("SfxWizard");
     const int nLineY = m_nPageY + nPageHeight + units.Y(kLineGap);
     m_pLine = new Fl_Box(units.X(kMargin), nLineY, w() - 2 * units.X(kMargin), 2);
@@ -48,7 +51,7 @@ CSheetWindow::CSheetWindow(CWizardSheet& sheet, const CDialogUnits& units, int n
 Fl_Button* CSheetWindow::MakeButton(const char* pszLabel, int nX, int nY, int nWidth, int nHeight) {
     auto* pButton = new Fl_Button(nX, nY, nWidth, nHeight, pszLabel);
     pButton->labelfont(kDialogFont);
-    pButton->labelsize(kDialogFontSize);
+    pButton->labelsize(m_units.FontSize());
     pButton->callback(OnButton, this);
     return pButton;
 }
@@ -162,33 +165,63 @@ void CSheetWindow::draw() {
 // White from the top of the window down to the bottom of the page's banner
 // rectangle, across the whole width; the button face below. The title in
 // the bold dialog font, word-wrapped from the banner's top left; the
-// description 4 pixels below the title's text, down to the banner's bottom.
+// description 4 pixels (at 96 DPI) below the title's text, down to the banner's bottom.
+std::optional<CSheetWindow::CBannerRect> CSheetWindow::BannerRect() const {
+    const CWizardPage* pPage = m_sheet.GetActivePage();
+    if (pPage == nullptr || pPage->GetBanner().m_rcTitle.IsEmpty()) {
+        return std::nullopt;
+    }
+    const CRect& rc = pPage->GetBanner().m_rcTitle;
+    return CBannerRect{m_nPageX + m_units.X(rc.m_nLeft), m_nPageY + m_units.Y(rc.m_nTop),
+                       m_units.X(rc.m_nRight) - m_units.X(rc.m_nLeft), m_nPageY + m_units.Y(rc.m_nBottom)};
+}
+
+std::string CSheetWindow::DescribeLayout() const {
+    const auto line = [](const std::string& strName, int nX, int nY, int nWidth, int nHeight) {
+        return strName + ' ' + std::to_string(nX) + ' ' + std::to_string(nY) + ' ' + std::to_string(nWidth) + ' ' +
+               std::to_string(nHeight) + '\n';
+    };
+    std::string strLines = line("page", m_nPageX, m_nPageY, m_nPageWidth, m_nPageHeight);
+    if (const std::optional<CBannerRect> banner = BannerRect()) {
+        strLines += line("banner", banner->m_nLeft, banner->m_nTop, banner->m_nWidth,
+                         banner->m_nBottom - banner->m_nTop);
+    }
+    for (const auto& [pszName, pButton] : {std::pair{"back", m_pBack}, std::pair{"next", m_pNext},
+                                           std::pair{"finish", m_pFinish}, std::pair{"cancel", m_pCancel}}) {
+        strLines += line(std::string("button ") + pszName, pButton->x(), pButton->y(), pButton->w(), pButton->h());
+    }
+    if (m_pPageView != nullptr) {
+        strLines += m_pPageView->DescribeLayout();
+    }
+    return strLines;
+}
+
 void CSheetWindow::PaintBanner() {
     fl_color(FL_BACKGROUND_COLOR);
     fl_rectf(0, 0, w(), h());
-    const CWizardPage* pPage = m_sheet.GetActivePage();
-    if (pPage == nullptr || pPage->GetBanner().m_rcTitle.IsEmpty()) {
+    const std::optional<CBannerRect> rect = BannerRect();
+    if (!rect) {
         return;
     }
-    const CBanner& banner = pPage->GetBanner();
-    const int nLeft = m_nPageX + m_units.X(banner.m_rcTitle.m_nLeft);
-    const int nTop = m_nPageY + m_units.Y(banner.m_rcTitle.m_nTop);
-    const int nWidth = m_units.X(banner.m_rcTitle.m_nRight) - m_units.X(banner.m_rcTitle.m_nLeft);
-    const int nBottom = m_nPageY + m_units.Y(banner.m_rcTitle.m_nBottom);
+    const CBanner& banner = m_sheet.GetActivePage()->GetBanner();
+    const int nLeft = rect->m_nLeft;
+    const int nTop = rect->m_nTop;
+    const int nWidth = rect->m_nWidth;
+    const int nBottom = rect->m_nBottom;
     fl_color(FL_WHITE);
     fl_rectf(0, 0, w(), nBottom);
 
     constexpr Fl_Align kAlign = FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP;
     fl_push_clip(nLeft, nTop, nWidth, nBottom - nTop);
     fl_color(FL_BLACK);
-    fl_font(kDialogFontBold, kDialogFontSize);
+    fl_font(kDialogFontBold, m_units.FontSize());
     int nTitleWidth = nWidth;
     int nTitleHeight = 0;
     fl_measure(banner.m_strTitle.c_str(), nTitleWidth, nTitleHeight, 0);
     fl_draw(banner.m_strTitle.c_str(), nLeft, nTop, nWidth, nTitleHeight, kAlign, nullptr, 0);
     if (!banner.m_strSubtitle.empty()) {
-        const int nSubtitleTop = nTop + nTitleHeight + 4;
-        fl_font(kDialogFont, kDialogFontSize);
+        const int nSubtitleTop = nTop + nTitleHeight + m_units.Pixels(4);
+        fl_font(kDialogFont, m_units.FontSize());
         fl_draw(banner.m_strSubtitle.c_str(), nLeft, nSubtitleTop, nWidth, nBottom - nSubtitleTop, kAlign,
                 nullptr, 0);
     }

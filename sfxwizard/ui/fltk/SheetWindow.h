@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include <FL/Fl_Double_Window.H>
 
 #include "ui/fltk/DialogUnits.h"
@@ -25,6 +28,11 @@ public:
     void SyncTitle();
     // For a page without a control to focus: Next or Finish, else Cancel.
     bool FocusDefaultButton();
+    // Where things are drawn, in window coordinates, one line each: "page
+    // <x> <y> <w> <h>" (the page's area), "banner ..." (the banner's text),
+    // "button <name> ..." for Back, Next, Finish and Cancel, and the page's
+    // controls (CWindowView::DescribeLayout).
+    [[nodiscard]] std::string DescribeLayout() const;
 
     int handle(int nEvent) override;
 
@@ -33,6 +41,14 @@ protected:
 
 private:
     void PaintBanner();
+    struct CBannerRect {
+        int m_nLeft;
+        int m_nTop;
+        int m_nWidth;
+        int m_nBottom;
+    };
+    // Where the active page's banner text goes; nothing without a banner.
+    [[nodiscard]] std::optional<CBannerRect> BannerRect() const;
     void PressDefault();
     [[nodiscard]] Fl_Button* MakeButton(const char* pszLabel, int nX, int nY, int nWidth, int nHeight);
     static void OnButton(Fl_Widget* pButton, void* pWindow);
@@ -43,6 +59,8 @@ private:
     CWindowView* m_pPageView = nullptr;
     int m_nPageX;
     int m_nPageY;
+    int m_nPageWidth;
+    int m_nPageHeight;
     Fl_Box* m_pLine = nullptr;
     Fl_Button* m_pBack = nullptr;
     Fl_Button* m_pNext = nullptr;

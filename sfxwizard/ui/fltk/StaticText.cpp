@@ -12,7 +12,6 @@ CStaticText::CStaticText(int nX, int nY, int nWidth, int nHeight) : Fl_Widget(nX
     box(FL_FLAT_BOX);
     color(FL_BACKGROUND_COLOR);
     labelfont(kDialogFont);
-    labelsize(kDialogFontSize);
 }
 
 void CStaticText::SetText(std::string strText) {
@@ -32,6 +31,19 @@ void CStaticText::SetStyle(std::uint32_t nStyle) {
 void CStaticText::SetMnemonics(bool bMnemonics) {
     m_bMnemonics = bMnemonics;
     redraw();
+}
+
+int CStaticText::OneLineWidth() const {
+    fl_font(labelfont(), labelsize());
+    if ((m_nStyle & ControlStyle::PathEllipsis) != 0 || h() >= 2 * fl_height()) {
+        return -1;
+    }
+    int nWidth = 0;
+    int nHeight = 0;
+    fl_draw_shortcut = m_bMnemonics ? 1 : 0;
+    fl_measure(m_strText.c_str(), nWidth, nHeight, 0);
+    fl_draw_shortcut = 0;
+    return nWidth;
 }
 
 void CStaticText::draw() {

@@ -21,6 +21,10 @@ public:
     // Whether '&' marks a mnemonic (labels) or stands for itself (texts
     // that the program puts there at run time).
     void SetMnemonics(bool bMnemonics);
+    // The width that the text needs when its box holds one line; -1 for a
+    // box of several lines, whose text wraps, and for a path, which is
+    // shortened to fit.
+    [[nodiscard]] int OneLineWidth() const;
 
 protected:
     void draw() override;

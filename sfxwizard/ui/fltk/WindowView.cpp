@@ -3,15 +3,16 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Group.H>
+#include <FL/Fl_Image.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Output.H>
-#include <FL/Fl_Pixmap.H>
 #include <FL/Fl_Progress.H>
 #include <FL/Fl_Round_Button.H>
 #include <FL/Fl_Secret_Input.H>
@@ -20,9 +21,11 @@
 
 #include "resources/ResourceIds.h"
 #include "ui/DialogWindow.h"
+#include "ui/fltk/FlDraw.h"
 #include "ui/fltk/Icons.h"
 #include "ui/fltk/LabelText.h"
 #include "ui/fltk/StaticText.h"
+#include "ui/fltk/TextFit.h"
 
 namespace {
 
@@ -145,6 +148,38 @@ void SyncWidget(const CControl& control, Fl_Widget& widget) {
     }
 }
 
+// The width of a button's label, its '&' mnemonic mark not counted.
+int LabelWidth(const Fl_Widget& widget) {
+    int nWidth = 0;
+    int nHeight = 0;
+    fl_draw_shortcut = 1;
+    widget.measure_label(nWidth, nHeight);
+    fl_draw_shortcut = 0;
+    return nWidth;
+}
+
+const char* KindName(EControlKind eKind) {
+    switch (eKind) {
+    case EControlKind::Static:
+        return "static";
+    case EControlKind::Edit:
+        return "edit";
+    case EControlKind::PushButton:
+        return "button";
+    case EControlKind::CheckBox:
+        return "check";
+    case EControlKind::RadioButton:
+        return "radio";
+    case EControlKind::ProgressBar:
+        return "progress";
+    case EControlKind::Icon:
+        return "icon";
+    case EControlKind::GroupBox:
+        return "group";
+    }
+    return "control";
+}
+
 } // namespace
 
 CWindowView::CWindowView(CDialogWindow& window, const CDialogUnits& units) : m_window(window), m_units(units) {}
@@ -178,7 +213,7 @@ Fl_Widget* CWindowView::CreateWidget(const CControl& control, int nX, int nY, in
         if (control.HasStyle(ControlStyle::MultiLine)) {
             auto* pText = new CBound<CTextView>(*this, nId, nX, nY, nWidth, nHeight);
             pText->textfont(kDialogFont);
-            pText->textsize(kDialogFontSize);
+            pText->textsize(m_units.FontSize());
             pText->color(FL_BACKGROUND_COLOR);
             pWidget = pText;
         } else {
@@ -191,7 +226,7 @@ Fl_Widget* CWindowView::CreateWidget(const CControl& control, int nX, int nY, in
                 pInput = new CBound<Fl_Input>(*this, nId, nX, nY, nWidth, nHeight);
             }
             pInput->textfont(kDialogFont);
-            pInput->textsize(kDialogFontSize);
+            pInput->textsize(m_units.FontSize());
             pInput->when(FL_WHEN_CHANGED);
             pWidget = pInput;
         }
@@ -216,7 +251,7 @@ Fl_Widget* CWindowView::CreateWidget(const CControl& control, int nX, int nY, in
     }
     case EControlKind::Icon: {
         // An icon control takes the icon's own size, as on the desktop.
-        Fl_Pixmap* pIcon = GetIconPixmap(control.GetTemplate().m_nIconId);
+        Fl_Image* pIcon = GetIconImage(control.GetTemplate().m_nIconId, m_units.PictureFactor());
         auto* pBox = new CBound<Fl_Box>(*this, nId, nX, nY, pIcon != nullptr ? pIcon->w() : nWidth,
                                         pIcon != nullptr ? pIcon->h() : nHeight);
         pBox->image(pIcon);
@@ -230,7 +265,7 @@ Fl_Widget* CWindowView::CreateWidget(const CControl& control, int nX, int nY, in
         break;
     }
     pWidget->labelfont(kDialogFont);
-    pWidget->labelsize(kDialogFontSize);
+    pWidget->labelsize(m_units.FontSize());
     // Tab visits the controls that the template marks as tab stops; radio
     // buttons are all visited, since arrow keys do not move within a group.
     // Decided by kind, not by the state at hand: a button hidden now (Restart)
@@ -248,15 +283,24 @@ void CWindowView::Build(Fl_Group& parent, int nIndex, int nX, int nY) {
     Clear();
     Fl_Group* pSaved = Fl_Group::current();
     Fl_Group::current(nullptr);
+    m_nX = nX;
+    m_nY = nY;
     m_pGroup = new Fl_Group(nX, nY, Width(), Height());
     m_pGroup->box(FL_NO_BOX);
     for (const CControl& control : m_window.GetControls()) {
         const CControlTemplate& source = control.GetTemplate();
-        Fl_Widget* pWidget = CreateWidget(control, nX + m_units.X(source.m_nX), nY + m_units.Y(source.m_nY),
-                                          m_units.X(source.m_nWidth), m_units.Y(source.m_nHeight));
-        m_entries.push_back(CEntry{control.GetId(), pWidget});
+        // The corners are converted, as the desktop maps a dialog rectangle,
+        // so that boxes that touch in the template touch on the screen and
+        // never overlap by a rounded pixel.
+        const int nLeft = nX + m_units.X(source.m_nX);
+        const int nTop = nY + m_units.Y(source.m_nY);
+        const int nWidth = nX + m_units.X(source.m_nX + source.m_nWidth) - nLeft;
+        const int nHeight = nY + m_units.Y(source.m_nY + source.m_nHeight) - nTop;
+        Fl_Widget* pWidget = CreateWidget(control, nLeft, nTop, nWidth, nHeight);
+        m_entries.push_back(CEntry{control.GetId(), pWidget, nLeft, nTop, pWidget->w(), pWidget->h()});
         SyncWidget(control, *pWidget);
     }
+    FitToTexts();
     m_pGroup->end();
     parent.insert(*m_pGroup, nIndex);
     Fl_Group::current(pSaved);
@@ -291,9 +335,9 @@ void CWindowView::Resync(int nId) {
     }
 }
 
-void CWindowView::OnControlChanged(int nId, EControlChange change) {
+bool CWindowView::OnControlChanged(int nId, EControlChange change) {
     if (m_pGroup == nullptr) {
-        return;
+        return false;
     }
     switch (change) {
     case EControlChange::Destroyed: {
@@ -306,7 +350,7 @@ void CWindowView::OnControlChanged(int nId, EControlChange change) {
             m_pGroup->remove(pWidget);
             Fl::delete_widget(pWidget);
         }
-        break;
+        return FitToTexts();
     }
     case EControlChange::Focus:
         // Typing moves the window's focus to the edit typed into; that edit
@@ -317,11 +361,118 @@ void CWindowView::OnControlChanged(int nId, EControlChange change) {
         }
         break;
     case EControlChange::Text:
-    case EControlChange::State:
+    case EControlChange::State: {
+        // A text that is not laid out on one line (the run's status line,
+        // changing with every file) moves nothing.
+        const CControl* pControl = m_window.GetItem(nId);
+        Fl_Widget* pWidget = FindWidget(nId);
+        if (pControl == nullptr || pWidget == nullptr) {
+            break;
+        }
+        const bool bFitted = TextNeed(*pControl, *pWidget) != CTextBox::kNoText;
+        SyncWidget(*pControl, *pWidget);
+        if (bFitted || TextNeed(*pControl, *pWidget) != CTextBox::kNoText) {
+            return FitToTexts();
+        }
+        break;
+    }
     case EControlChange::Progress:
         Resync(nId);
         break;
     }
+    return false;
+}
+
+int CWindowView::TextNeed(const CControl& control, const Fl_Widget& widget) const {
+    const EControlKind eKind = control.GetKind();
+    switch (eKind) {
+    case EControlKind::Static:
+        if (const auto* pStatic = dynamic_cast<const CStaticText*>(&widget)) {
+            // A little room after the text, so that it never touches the
+            // box's edge, where it would be cut.
+            const int nWidth = pStatic->OneLineWidth();
+            return nWidth < 0 ? CTextBox::kNoText : control.IsVisible() ? nWidth + m_units.Pixels(4) : 0;
+        }
+        return CTextBox::kNoText;
+    case EControlKind::CheckBox:
+    case EControlKind::RadioButton:
+        // The mark (a square of the label's size, 2 pixels in from the left
+        // and 2 before the label), the label, and room for the focus box.
+        return control.IsVisible() ? widget.labelsize() + 4 + LabelWidth(widget) + m_units.Pixels(3) : 0;
+    case EControlKind::PushButton:
+        return control.IsVisible() ? LabelWidth(widget) + Fl::box_dw(widget.box()) + m_units.CharWidth() : 0;
+    case EControlKind::Edit:
+        // Text that the program shows; what the user types scrolls.
+        if (control.HasStyle(ControlStyle::ReadOnly) && !control.HasStyle(ControlStyle::MultiLine)) {
+            if (!control.IsVisible()) {
+                return 0;
+            }
+            const auto* pInput = dynamic_cast<const Fl_Input_*>(&widget);
+            if (pInput == nullptr) {
+                return CTextBox::kNoText;
+            }
+            fl_font(pInput->textfont(), pInput->textsize());
+            return static_cast<int>(fl_width(control.GetText().c_str())) + Fl::box_dw(widget.box()) +
+                   m_units.Pixels(6);
+        }
+        return CTextBox::kNoText;
+    case EControlKind::ProgressBar:
+    case EControlKind::Icon:
+    case EControlKind::GroupBox:
+        return CTextBox::kNoText;
+    }
+    return CTextBox::kNoText;
+}
+
+bool CWindowView::FitToTexts() {
+    // A dialog that the user sized has its widgets placed by FLTK's resizing
+    // from then on.
+    if (m_pGroup->w() != Width() || m_pGroup->h() != Height()) {
+        return false;
+    }
+    std::vector<CTextBox> boxes;
+    boxes.reserve(m_entries.size());
+    for (const CEntry& entry : m_entries) {
+        const CControl* pControl = m_window.GetItem(entry.m_nId);
+        CTextBox box{entry.m_nX, entry.m_nY, entry.m_nWidth, entry.m_nHeight, CTextBox::kNoText, true};
+        if (pControl != nullptr) {
+            box.m_nNeed = TextNeed(*pControl, *entry.m_pWidget);
+            box.m_bGrows = !(pControl->GetKind() == EControlKind::Static && pControl->HasStyle(ControlStyle::AlignRight));
+        }
+        boxes.push_back(box);
+    }
+    FitBoxesToText(boxes, m_nX + Width(), m_units.X(3));
+    bool bMoved = false;
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        Fl_Widget& widget = *m_entries[i].m_pWidget;
+        const CTextBox& box = boxes[i];
+        if (widget.x() != box.m_nLeft || widget.w() != box.m_nWidth) {
+            widget.damage_resize(box.m_nLeft, box.m_nTop, box.m_nWidth, box.m_nHeight);
+            bMoved = true;
+        }
+    }
+    if (bMoved) {
+        m_pGroup->init_sizes(); // what a later resizing of the dialog starts from
+        m_pGroup->redraw();
+    }
+    return bMoved;
+}
+
+std::string CWindowView::DescribeLayout() const {
+    std::string strLines;
+    for (const CEntry& entry : m_entries) {
+        const CControl* pControl = m_window.GetItem(entry.m_nId);
+        const Fl_Widget& widget = *entry.m_pWidget;
+        if (pControl == nullptr || !pControl->IsVisible()) {
+            continue;
+        }
+        const int nNeed = TextNeed(*pControl, widget);
+        strLines += "control " + std::to_string(entry.m_nId) + ' ' + KindName(pControl->GetKind()) + ' ' +
+                    (nNeed == CTextBox::kNoText ? std::string("-") : std::to_string(nNeed)) + ' ' +
+                    std::to_string(widget.x()) + ' ' + std::to_string(widget.y()) + ' ' + std::to_string(widget.w()) +
+                    ' ' + std::to_string(widget.h()) + '\n';
+    }
+    return strLines;
 }
 
 // An edit that gets the focus from the program has its whole text selected,

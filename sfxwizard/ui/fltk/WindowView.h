@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "ui/Control.h"
@@ -35,7 +36,8 @@ public:
     // since one of them may be running its callback right now.
     void Clear();
 
-    void OnControlChanged(int nId, EControlChange change);
+    // Brings the widget up to date; true when boxes moved to fit the texts.
+    bool OnControlChanged(int nId, EControlChange change);
     // Gives the keyboard focus to the window's focus control, if any.
     bool ApplyFocus();
 
@@ -48,6 +50,12 @@ public:
     // control after it that takes input.
     bool HandleMnemonic(char cLetter);
 
+    // The boxes of the visible controls, in window coordinates, one line
+    // each: "control <id> <kind> <need> <x> <y> <w> <h>", where need is the
+    // width that a text laid out on one line needs (TextNeed), "-" for
+    // other controls.
+    [[nodiscard]] std::string DescribeLayout() const;
+
     // Called by the widgets (not for outside use).
     void ReportInput(int nId);
     void ReportFocus(int nId);
@@ -56,9 +64,20 @@ private:
     struct CEntry {
         int m_nId;
         Fl_Widget* m_pWidget;
+        // Where the template puts it, in window coordinates.
+        int m_nX;
+        int m_nY;
+        int m_nWidth;
+        int m_nHeight;
     };
 
     Fl_Widget* CreateWidget(const CControl& control, int nX, int nY, int nWidth, int nHeight);
+    // The width that the control's text needs on one line, widget chrome
+    // included (CTextBox::kNoText for none).
+    [[nodiscard]] int TextNeed(const CControl& control, const Fl_Widget& widget) const;
+    // Fits the boxes to the texts (FitBoxesToText), starting from the
+    // template's every time; true when a box moved.
+    bool FitToTexts();
     [[nodiscard]] Fl_Widget* FindWidget(int nId) const;
     void Resync(int nId);
     static void FocusWidget(Fl_Widget& widget);
@@ -66,6 +85,8 @@ private:
     CDialogWindow& m_window;
     CDialogUnits m_units;
     Fl_Group* m_pGroup = nullptr;
+    int m_nX = 0; // the group's place in its window
+    int m_nY = 0;
     std::vector<CEntry> m_entries;
     int m_nInputId = 0; // the control whose input is being delivered, 0: none
 };

@@ -1,5 +1,7 @@
 #include "ui/fltk/XWindowSystem.h"
 
+#include <cstdlib>
+
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
 
@@ -11,6 +13,16 @@ bool OpenDisplayForFltk(std::string& strWhyNot) {
     }
     fl_open_display(pDisplay);
     return true;
+}
+
+CScaleSettings ReadScaleSettings() {
+    CScaleSettings settings;
+    settings.m_pszGdkScale = std::getenv("GDK_SCALE");
+    settings.m_pszQtScaleFactor = std::getenv("QT_SCALE_FACTOR");
+    if (fl_display != nullptr) {
+        settings.m_pszXftDpi = XGetDefault(fl_display, "Xft", "dpi");
+    }
+    return settings;
 }
 
 void SetWindowText(Fl_Window& window, const char* pszProperty, const std::string& strValue) {

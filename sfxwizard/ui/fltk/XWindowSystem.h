@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "ui/fltk/DisplayScale.h"
+
 class Fl_Window;
 
 // The few X11 calls that FLTK does not wrap. Kept apart because the X
@@ -11,6 +13,12 @@ class Fl_Window;
 // reason in strWhyNot, when it cannot be opened. FLTK, left to open it
 // itself, would end the process.
 [[nodiscard]] bool OpenDisplayForFltk(std::string& strWhyNot);
+
+// What the desktop says about the scale: GDK_SCALE and QT_SCALE_FACTOR from
+// the environment, Xft.dpi from the resource database of the open display
+// (as xrdb sets it, and as Xft itself looks it up). The texts stay valid
+// while the display is open.
+[[nodiscard]] CScaleSettings ReadScaleSettings();
 
 // Sets a text property of a shown window. The wizard publishes its state
 // this way (_SFXWIZARD_PAGE: the active page's template number;
