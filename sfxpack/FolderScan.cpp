@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <unordered_map>
 #include <string_view>
 #include <utility>
 
 #include "ExtractionPaths.h"
 #include "EntryRules.h"
 #include "PackErrors.h"
+#include "WindowsNameFolding.h"
 
 namespace {
 
@@ -99,10 +101,12 @@ std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) { return b > UINT6
 
 class CFolderScanner {
 public:
-    CFolderScanner(const std::vector<FileIdentity>& excluded, bool dereference)
-        : m_excluded(excluded), m_bDereference(dereference) {}
+    CFolderScanner(const std::vector<FileIdentity>& excluded, bool dereference, ETargetNames names)
+        : m_excluded(excluded), m_bDereference(dereference), m_names(names) {}
 
     void Scan(const std::string& path, const std::string& prefix, CFolderScan& scan) {
+        // The names of this folder as Windows finds them, and whose they are.
+        std::unordered_map<std::string, std::string> folded;
         for (const std::string& name : ListFolder(path)) {
             CFolderEntry entry;
             entry.m_strPath = path + "/" + name;
@@ -116,9 +120,17 @@ public:
             if (!IsValidUtf8(name)) {
                 throw CPackError("the name of '" + entry.m_strPath + "' is not valid UTF-8");
             }
-            const EEntryFault fault = CheckEntryName(entry.m_strName, S_ISDIR(entry.m_stat.st_mode));
+            const EEntryFault fault = CheckEntryName(entry.m_strName, S_ISDIR(entry.m_stat.st_mode), m_names);
             if (fault != EEntryFault::None) {
                 throw CPackError("the name of '" + entry.m_strPath + "' " + DescribeEntryFault(fault));
+            }
+            if (m_names == ETargetNames::Windows) {
+                const auto [other, added] = folded.try_emplace(FoldForWindows(name), entry.m_strPath);
+                if (!added) {
+                    throw CPackError("'" + other->second + "' and '" + entry.m_strPath +
+                                     "' are one name on Windows, which ignores case; the second would replace the "
+                                     "first or merge with it");
+                }
             }
             if (S_ISLNK(entry.m_stat.st_mode)) {
                 TakeLink(entry);
@@ -184,12 +196,14 @@ private:
 
     const std::vector<FileIdentity>& m_excluded;
     bool m_bDereference;
+    ETargetNames m_names;
     std::vector<FileIdentity> m_ancestors;  // the folders being listed, for links that lead back
 };
 
 }  // namespace
 
-CFolderScan ScanFolder(const std::string& folder, const std::vector<std::string>& excluded, bool dereference) {
+CFolderScan ScanFolder(const std::string& folder, const std::vector<std::string>& excluded, bool dereference,
+                       ETargetNames names) {
     std::vector<FileIdentity> excludedFiles;
     for (const std::string& path : excluded) {
         struct stat info {};
@@ -201,7 +215,7 @@ CFolderScan ScanFolder(const std::string& folder, const std::vector<std::string>
     if (stat(folder.c_str(), &root) != 0) {
         throw CPackError(SystemErrorText("cannot read the folder '" + folder + "'", errno));
     }
-    CFolderScanner scanner(excludedFiles, dereference);
+    CFolderScanner scanner(excludedFiles, dereference, names);
     scanner.EnterFolder(root);
     CFolderScan scan;
     scanner.Scan(folder, "", scan);

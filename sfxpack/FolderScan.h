@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "EntryRules.h"
+
 // One thing to put into the archive.
 struct CFolderEntry {
     std::string m_strPath;  // on disk
@@ -32,6 +34,9 @@ struct CFolderScan {
 //
 // Throws CPackError for what the stub could not extract as it stands:
 //   - a name that is not UTF-8 or holds a backslash (a separator to the stub);
+//   - with ETargetNames::Windows, a name that Windows cannot hold as written
+//     (EntryRules.h), and two names of one folder that are one name to
+//     Windows (WindowsNameFolding.h: "Readme.txt" and "README.TXT");
 //   - anything but files, folders and links (a device, a socket, a FIFO);
 //   - a symbolic link that is absolute or climbs out of the folder, which the
 //     stub refuses to create. With `dereference`, such a link is stored as
@@ -41,4 +46,5 @@ struct CFolderScan {
 // named in `excluded` (the output and sfxpack's own temporary files, which may
 // lie inside the folder) are left out, matched by identity, not by name;
 // those that do not exist are ignored.
-CFolderScan ScanFolder(const std::string& folder, const std::vector<std::string>& excluded, bool dereference);
+CFolderScan ScanFolder(const std::string& folder, const std::vector<std::string>& excluded, bool dereference,
+                       ETargetNames names);

@@ -314,6 +314,8 @@ void Pack(CPackOptions& options) {
             throw WindowsStubError(stubPath, error);
         }
     }
+    // The stub's system decides which names its archive may hold.
+    const ETargetNames targetNames = windows ? ETargetNames::Windows : ETargetNames::Posix;
     // A stub that is itself a packed archive gives only its program part.
     const std::span<const std::uint8_t> stubProgram =
         stub.GetBytes().first(CResourceContainer(stub.GetBytes()).GetStubSize());
@@ -338,7 +340,7 @@ void Pack(CPackOptions& options) {
     std::vector<std::string> names;
     if (S_ISDIR(sourceInfo.st_mode)) {
         source.m_scan = ScanFolder(options.m_strSource, {options.m_strOutput, output.GetTemporaryPath()},
-                                   options.m_bDereference);
+                                   options.m_bDereference, targetNames);
         source.m_nUncompressedSize = static_cast<std::int64_t>(
             std::min<std::uint64_t>(source.m_scan->m_nTotalBytes, static_cast<std::uint64_t>(INT64_MAX)));
         for (const CFolderEntry& entry : source.m_scan->m_entries) {
@@ -348,7 +350,7 @@ void Pack(CPackOptions& options) {
         const CMappedFile zip(options.m_strSource, "source", CMappedFile::EAccess::ReadOnly);
         source.m_nZipSize = zip.GetBytes().size();
         // A ZIP file from elsewhere is read through entry by entry as the stub will.
-        source.m_nUncompressedSize = CheckPayload(zip.GetBytes(), options.m_strSource, true);
+        source.m_nUncompressedSize = CheckPayload(zip.GetBytes(), options.m_strSource, true, targetNames);
         names = EntryNames(zip.GetBytes());
     }
     if (!windows) {

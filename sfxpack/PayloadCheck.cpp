@@ -8,6 +8,7 @@
 #include "PackErrors.h"
 #include "QuotedName.h"
 #include "SaturatingSum.h"
+#include "WindowsNameFolding.h"
 #include "ZipReader.h"
 
 namespace {
@@ -32,10 +33,11 @@ std::string LandingPath(const std::string& name) {
 }
 
 // Which entry makes each path, and whether as a folder; a folder that only
-// lies on the way of another entry counts as one too.
+// lies on the way of another entry counts as one too. For Windows, paths
+// that differ only in what Windows does not tell apart are one path.
 class CLandingPaths {
 public:
-    explicit CLandingPaths(const std::string& source) : m_strSource(source) {}
+    CLandingPaths(const std::string& source, ETargetNames names) : m_strSource(source), m_names(names) {}
 
     void Add(const std::string& name, bool folder) {
         const std::string path = LandingPath(name);
@@ -51,12 +53,23 @@ public:
 private:
     struct CUse {
         std::string m_strName;
+        std::string m_strPath;
         bool m_bFolder;
     };
 
     void Claim(const std::string& path, const std::string& name, bool folder) {
-        const auto [use, added] = m_uses.try_emplace(path, CUse{name, folder});
-        if (added || (folder && use->second.m_bFolder)) {
+        const std::string key = m_names == ETargetNames::Windows ? FoldForWindows(path) : path;
+        const auto [use, added] = m_uses.try_emplace(key, CUse{name, path, folder});
+        if (added) {
+            return;
+        }
+        if (use->second.m_strPath != path) {
+            throw CPackError("'" + m_strSource + "': the entries " + QuotedName(use->second.m_strName) + " and " +
+                             QuotedName(name) + " extract to '" + use->second.m_strPath + "' and '" + path +
+                             "', one path on Windows, which ignores case; one would replace the other or merge "
+                             "with it");
+        }
+        if (folder && use->second.m_bFolder) {
             return;
         }
         throw CPackError("'" + m_strSource + "': the entries " + QuotedName(use->second.m_strName) + " and " +
@@ -65,26 +78,28 @@ private:
     }
 
     std::string m_strSource;
+    ETargetNames m_names;
     std::unordered_map<std::string, CUse> m_uses;
 };
 
 }  // namespace
 
-std::int64_t CheckPayload(std::span<const std::uint8_t> payload, const std::string& source, bool checkData) {
+std::int64_t CheckPayload(std::span<const std::uint8_t> payload, const std::string& source, bool checkData,
+                          ETargetNames names) {
     CZipReader reader;
     try {
         reader.Open(payload);
     } catch (const CZipException& error) {
         throw CPackError("'" + source + "' is not a ZIP file that the stub can read: " + error.what());
     }
-    CLandingPaths paths(source);
+    CLandingPaths paths(source, names);
     std::uint64_t total = 0;
     CZipEntryInfo info;
     for (std::uint64_t i = 0; i < reader.GetCount() && reader.GetEntryInfo(i, info); ++i) {
         const auto refuse = [&](const std::string& reason) {
             throw CPackError("'" + source + "': the entry " + QuotedName(info.m_strName) + " " + reason);
         };
-        EEntryFault fault = CheckEntry(info);
+        EEntryFault fault = CheckEntry(info, names);
         if (fault != EEntryFault::None) {
             refuse(DescribeEntryFault(fault));
         }

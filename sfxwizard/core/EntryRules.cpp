@@ -1,11 +1,45 @@
 #include "EntryRules.h"
 
 #include "ExtractionPaths.h"
+#include "WindowsNames.h"
 #include "ZipFormat.h"
 
 namespace {
 
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool IsAnySeparator(char c) { return c == '/' || c == '\\'; }
+
+// The entry rule for what Windows cannot hold in one segment: the faults
+// of both lists stand in the same order.
+EEntryFault WindowsSegmentFault(std::string_view segment) {
+    const EWindowsNameFault fault = CheckWindowsNameSegment(segment);
+    static_assert(static_cast<int>(EEntryFault::LongSegment) - static_cast<int>(EEntryFault::DeviceName) ==
+                  static_cast<int>(EWindowsNameFault::LongSegment) - static_cast<int>(EWindowsNameFault::DeviceName));
+    return fault == EWindowsNameFault::None
+               ? EEntryFault::None
+               : static_cast<EEntryFault>(static_cast<int>(EEntryFault::DeviceName) + static_cast<int>(fault) -
+                                          static_cast<int>(EWindowsNameFault::DeviceName));
+}
+
+// The Windows rules for every segment that names something.
+EEntryFault CheckWindowsSegments(std::string_view path) {
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = start;
+        while (end < path.size() && !IsAnySeparator(path[end])) {
+            ++end;
+        }
+        const std::string_view segment = path.substr(start, end - start);
+        if (!segment.empty() && segment != ".") {
+            if (const EEntryFault fault = WindowsSegmentFault(segment); fault != EEntryFault::None) {
+                return fault;
+            }
+        }
+        start = end + 1;
+    }
+    return EEntryFault::None;
+}
 
 }  // namespace
 
@@ -21,7 +55,7 @@ bool IsRefusedByExtraction(EEntryFault fault) {
     }
 }
 
-EEntryFault CheckEntryName(std::string_view name, bool directory) {
+EEntryFault CheckEntryName(std::string_view name, bool directory, ETargetNames names) {
     if (name.find('\0') != std::string_view::npos) {
         return EEntryFault::NulByte;
     }
@@ -32,6 +66,14 @@ EEntryFault CheckEntryName(std::string_view name, bool directory) {
     }
     if (!directory && CountNamedSegments(path) == 0) {
         return EEntryFault::NoName;
+    }
+    if (names == ETargetNames::Windows) {
+        if (drivePrefix || (!path.empty() && IsAnySeparator(path.front()))) {
+            return EEntryFault::RootedName;
+        }
+        if (const EEntryFault fault = CheckWindowsSegments(path); fault != EEntryFault::None) {
+            return fault;
+        }
     }
     if (drivePrefix) {
         return EEntryFault::DrivePrefix;
@@ -45,8 +87,8 @@ EEntryFault CheckEntryName(std::string_view name, bool directory) {
     return EEntryFault::None;
 }
 
-EEntryFault CheckEntry(const CZipEntryInfo& info) {
-    const EEntryFault nameFault = CheckEntryName(info.m_strName, info.m_bDirectory);
+EEntryFault CheckEntry(const CZipEntryInfo& info, ETargetNames names) {
+    const EEntryFault nameFault = CheckEntryName(info.m_strName, info.m_bDirectory, names);
     if (IsRefusedByExtraction(nameFault)) {
         return nameFault;
     }
@@ -98,6 +140,20 @@ const char* DescribeEntryFault(EEntryFault fault) {
         return "is an absolute path; the installer drops its leading \"/\"";
     case EEntryFault::Backslash:
         return "holds a backslash, which the installer reads as a folder separator";
+    case EEntryFault::RootedName:
+        return "starts with a drive or a root (\"C:\", \"/\"), not inside the target folder";
+    case EEntryFault::DeviceName:
+        return "has a part that Windows reads as a device (CON, NUL, COM1, LPT1 and the like, with any extension)";
+    case EEntryFault::TrailingDotOrSpace:
+        return "has a part that ends in a dot or a space, which Windows drops";
+    case EEntryFault::Colon:
+        return "holds a \":\", which Windows reads as a drive or a file stream";
+    case EEntryFault::ReservedCharacter:
+        return "holds one of < > \" | ? *, which Windows does not allow in names";
+    case EEntryFault::ControlCharacter:
+        return "holds a control character, which Windows does not allow in names";
+    case EEntryFault::LongSegment:
+        return "has a part longer than 255 characters, more than Windows file systems hold";
     }
     return "is refused";
 }

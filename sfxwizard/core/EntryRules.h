@@ -8,6 +8,13 @@
 // disk is the engine's to look at). The engine refuses every entry that the
 // rules refuse; sfxpack also refuses what the extraction would take only
 // under a changed name, so that an archive that packs installs as packed.
+//
+// The names that the target system holds: on Windows a name that the
+// system would read differently than written (a device, a stream, a drive)
+// or change (a trailing dot) is refused too, as is a drive or root prefix,
+// which other systems drop.
+enum class ETargetNames { Posix, Windows };
+
 enum class EEntryFault {
     None,
     // Refused by the extraction.
@@ -22,7 +29,17 @@ enum class EEntryFault {
     DrivePrefix,         // "C:" in front of the name is dropped
     AbsoluteName,        // leading separators are dropped
     Backslash,           // "\" is read as a separator
+    // Refused by the extraction on Windows (ETargetNames::Windows); from
+    // DeviceName on in the order of EWindowsNameFault (platform/WindowsNames.h).
+    RootedName,          // a drive ("C:") or a root ("/") in front
+    DeviceName,          // a segment that Windows opens as a device ("CON", "nul.txt")
+    TrailingDotOrSpace,  // a segment that Windows would store without them
+    Colon,               // a file stream ("a:s") to Windows
+    ReservedCharacter,   // one of < > " | ? *
+    ControlCharacter,    // bytes 1 to 31
+    LongSegment,         // a segment longer than a Windows file system holds
 };
+
 
 // Whether the extraction refuses an entry with this fault; it takes the
 // others under a changed name.
@@ -30,12 +47,12 @@ enum class EEntryFault {
 
 // The name rules for a name with "/" separators: a fault that the
 // extraction refuses comes before one that it only changes.
-[[nodiscard]] EEntryFault CheckEntryName(std::string_view name, bool directory);
+[[nodiscard]] EEntryFault CheckEntryName(std::string_view name, bool directory, ETargetNames names);
 
 // The name rules (with the backslashes of the stored name), then the
 // entry's data, method and encryption. The link target is checked apart,
 // once it has been read.
-[[nodiscard]] EEntryFault CheckEntry(const CZipEntryInfo& info);
+[[nodiscard]] EEntryFault CheckEntry(const CZipEntryInfo& info, ETargetNames names);
 
 // Whether the extraction creates a symbolic link at `linkPath` (relative
 // to the target directory) that holds `target`: UnsafeLinkTarget or None.

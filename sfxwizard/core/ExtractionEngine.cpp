@@ -36,6 +36,9 @@ std::string DescribeCollision(const CRunCreation& earlier, const std::string& na
            " on this target";
 }
 
+// The names that the target system holds as written.
+constexpr ETargetNames kTargetNames = kWindowsFileNames ? ETargetNames::Windows : ETargetNames::Posix;
+
 // Raised when an abort request is seen inside an entry or the decryption;
 // the run then ends with message 207. Not a std::exception, so that no
 // handler of failures takes it for one.
@@ -132,6 +135,9 @@ private:
         m_strReason = std::move(reason);
         m_bOk = false;
     }
+    // Ends the run on the entry announced last, which it refuses because
+    // of `fault` before anything is created for it.
+    void Refuse(EEntryFault fault) { Fail(std::string("it ") + DescribeEntryFault(fault)); }
 
     CExtractionEngine& m_engine;
     CExtractionHost& Host() { return m_engine.m_host; }
@@ -265,17 +271,23 @@ void CExtractionEngine::CRun::ExtractEntry(const CZipReader& reader, CDecodeAhea
     }
 
     // Refused before anything is created or removed for the entry: what
-    // the entry rules refuse (a name that the system would cut short or
-    // that climbs out, among others), a path the system cannot take.
-    if (IsRefusedByExtraction(CheckEntry(info)) || destination.size() >= kMaxPath) {
-        m_bOk = false;
+    // the entry rules refuse (a name that the system would cut short, read
+    // otherwise or that climbs out, among others), a path the system cannot
+    // take.
+    if (const EEntryFault fault = CheckEntry(info, kTargetNames); IsRefusedByExtraction(fault)) {
+        Refuse(fault);
+        return;
+    }
+    if (SystemPathLength(destination) >= kMaxTargetPath) {
+        Fail("its path is longer than the " + std::to_string(kMaxTargetPath - 1) +
+             " characters that the system takes");
         return;
     }
     std::string linkTarget;
     if (info.m_bSymlink) {
         linkTarget = reader.ReadSymlinkTarget(index);
-        if (CheckLinkTarget(relative, linkTarget) != EEntryFault::None) {
-            m_bOk = false;
+        if (const EEntryFault fault = CheckLinkTarget(relative, linkTarget); fault != EEntryFault::None) {
+            Refuse(fault);
             return;
         }
     }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ArchiveProject.h"
+#include "EntryRules.h"
 #include "ExtractionEngine.h"
 #include "FaultyFileSystem.h"
 #include "ResourceSource.h"
@@ -55,6 +56,11 @@ inline std::string Lower(std::string text) {
 // Message 206 as the user sees it.
 inline std::string ErrorWhen(const std::string& insert) {
     return "Error extracting the archive. Error occurred when " + insert + ".";
+}
+
+// Message 206 for an entry refused by the rules, with the reason.
+inline std::string RefusedWhen(const std::string& insert, EEntryFault fault) {
+    return ErrorWhen(insert + ": it " + DescribeEntryFault(fault));
 }
 
 inline const std::string kAborted =

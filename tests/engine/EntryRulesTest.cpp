@@ -44,7 +44,7 @@ TEST(EntryRulesTest, NamesAreTakenChangedOrRefused) {
         {"/", false, EEntryFault::NoName},
     };
     for (const CNameCase& c : cases) {
-        const EEntryFault fault = CheckEntryName(c.m_name, c.m_bDirectory);
+        const EEntryFault fault = CheckEntryName(c.m_name, c.m_bDirectory, ETargetNames::Posix);
         EXPECT_EQ(fault, c.m_expected) << "'" << c.m_name << "'";
         EXPECT_NE(std::string(DescribeEntryFault(fault)), "");
     }
@@ -53,6 +53,82 @@ TEST(EntryRulesTest, NamesAreTakenChangedOrRefused) {
     EXPECT_FALSE(IsRefusedByExtraction(EEntryFault::Backslash));
     EXPECT_TRUE(IsRefusedByExtraction(EEntryFault::NulByte));
     EXPECT_TRUE(IsRefusedByExtraction(EEntryFault::NoName));
+}
+
+// Names that Windows would read otherwise than written, change or cannot
+// hold: refused for Windows, taken as they are elsewhere (unless the
+// portable rules refuse or change them).
+struct CWindowsNameCase {
+    std::string m_name;
+    EEntryFault m_windows;
+    EEntryFault m_posix;
+};
+
+TEST(EntryRulesTest, WindowsRefusesNamesThatItWouldChangeOrCannotHold) {
+    constexpr auto kNone = EEntryFault::None;
+    const std::string twoUnits = "\xF0\x9F\x98\x80";  // U+1F600, a surrogate pair in UTF-16
+    std::string longestBmp;
+    std::string longestPairs;
+    for (int i = 0; i < 127; ++i) {
+        longestBmp += "\xC3\xA9";  // U+00E9: one unit, two bytes
+        longestPairs += twoUnits;
+    }
+    longestBmp += std::string(128, 'x');
+    const CWindowsNameCase cases[] = {
+        {"plain/Name.txt", kNone, kNone},
+        {"CON", EEntryFault::DeviceName, kNone},
+        {"dir/con.txt", EEntryFault::DeviceName, kNone},
+        {"Aux.tar.gz/file", EEntryFault::DeviceName, kNone},
+        {"nul .txt", EEntryFault::DeviceName, kNone},
+        {"PRN", EEntryFault::DeviceName, kNone},
+        {"com1", EEntryFault::DeviceName, kNone},
+        {"LPT9.log", EEntryFault::DeviceName, kNone},
+        {"COM0", EEntryFault::DeviceName, kNone},
+        {"com\xC2\xB9.txt", EEntryFault::DeviceName, kNone},  // COM with superscript one
+        {"LPT\xC2\xB3", EEntryFault::DeviceName, kNone},
+        {"CONIN$", EEntryFault::DeviceName, kNone},
+        {"conout$.x", EEntryFault::DeviceName, kNone},
+        {"COM10", kNone, kNone},
+        {"CONSOLE.txt", kNone, kNone},
+        {"xcon", kNone, kNone},
+        {"com\xC2\xB4", kNone, kNone},  // an acute accent, no digit
+        {"trail.", EEntryFault::TrailingDotOrSpace, kNone},
+        {"dir./file", EEntryFault::TrailingDotOrSpace, kNone},
+        {"space /file", EEntryFault::TrailingDotOrSpace, kNone},
+        {"dir/...", EEntryFault::TrailingDotOrSpace, kNone},
+        {".hidden", kNone, kNone},
+        {"f.txt:ads", EEntryFault::Colon, kNone},
+        {"dir/a:b/c", EEntryFault::Colon, kNone},
+        {"1:b.txt", EEntryFault::Colon, kNone},
+        {"C:evil.txt", EEntryFault::RootedName, EEntryFault::DrivePrefix},
+        {"C:/evil.txt", EEntryFault::RootedName, EEntryFault::DrivePrefix},
+        {"/abs.txt", EEntryFault::RootedName, EEntryFault::AbsoluteName},
+        {"\\abs.txt", EEntryFault::RootedName, EEntryFault::Backslash},
+        {"a<b", EEntryFault::ReservedCharacter, kNone},
+        {"a>b", EEntryFault::ReservedCharacter, kNone},
+        {"a\"b", EEntryFault::ReservedCharacter, kNone},
+        {"a|b", EEntryFault::ReservedCharacter, kNone},
+        {"dir/what?", EEntryFault::ReservedCharacter, kNone},
+        {"all*", EEntryFault::ReservedCharacter, kNone},
+        {"tab\there", EEntryFault::ControlCharacter, kNone},
+        {"x\x1f", EEntryFault::ControlCharacter, kNone},
+        {"del\x7f", kNone, kNone},
+        {std::string(255, 'n'), kNone, kNone},
+        {"dir/" + std::string(256, 'n'), EEntryFault::LongSegment, kNone},
+        {longestBmp, kNone, kNone},  // 255 characters in 382 bytes
+        {longestBmp + "x", EEntryFault::LongSegment, kNone},
+        {longestPairs + "x", kNone, kNone},  // 254 units and one
+
+        {longestPairs + twoUnits, EEntryFault::LongSegment, kNone},
+        // The portable refusals come first.
+        {"../CON", EEntryFault::DotDotSegment, EEntryFault::DotDotSegment},
+        {"C:", EEntryFault::NoName, EEntryFault::NoName},
+    };
+    for (const CWindowsNameCase& c : cases) {
+        EXPECT_EQ(CheckEntryName(c.m_name, false, ETargetNames::Windows), c.m_windows) << "'" << c.m_name << "'";
+        EXPECT_EQ(CheckEntryName(c.m_name, false, ETargetNames::Posix), c.m_posix) << "'" << c.m_name << "'";
+        EXPECT_TRUE(c.m_windows == kNone || IsRefusedByExtraction(c.m_windows)) << "'" << c.m_name << "'";
+    }
 }
 
 CZipEntryInfo Entry(std::string name, bool directory, std::uint64_t size = 0, std::uint16_t method = 8) {
@@ -81,7 +157,7 @@ TEST(EntryRulesTest, EntriesAreCheckedForDataMethodAndEncryption) {
         {Entry("x:a.bz2", false, 5, 12), EEntryFault::UnsupportedMethod},
     };
     for (const auto& [info, expected] : cases) {
-        EXPECT_EQ(CheckEntry(info), expected) << info.m_strName;
+        EXPECT_EQ(CheckEntry(info, ETargetNames::Posix), expected) << info.m_strName;
     }
 }
 

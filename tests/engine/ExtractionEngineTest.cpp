@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -227,14 +228,14 @@ const CFailureCase kFailures[] = {
      }},
     {"DotDotNameIsRefusedBeforeAnythingIsWritten",
      [](CEngineTest& t) { t.SetArchive(CZipBuilder().File("a.txt", "a").File("sub/../../Evil.txt", "evil")); },
-     [](const CEngineTest&) { return ErrorWhen("extracting sub/../../evil.txt"); },
+     [](const CEngineTest&) { return RefusedWhen("extracting sub/../../evil.txt", EEntryFault::DotDotSegment); },
      [](const CEngineTest& t) {
          EXPECT_TRUE(Exists(t.At("a.txt")));
          EXPECT_FALSE(Exists(t.At("sub")));
          EXPECT_FALSE(Exists(t.m_outside / "Evil.txt"));
      }},
     {"DotDotDirectoryIsRefused", [](CEngineTest& t) { t.SetArchive(CZipBuilder().Directory("../Up/")); },
-     [](const CEngineTest& t) { return ErrorWhen("creating directory " + t.LowerTarget() + "/../up"); },
+     [](const CEngineTest& t) { return RefusedWhen("creating directory " + t.LowerTarget() + "/../up", EEntryFault::DotDotSegment); },
      [](const CEngineTest& t) { EXPECT_FALSE(Exists(t.m_outside / "Up")); }},
     {"OverlongPathIsRefusedBeforeAnythingIsWritten",
      [](CEngineTest& t) {
@@ -249,12 +250,14 @@ const CFailureCase kFailures[] = {
          for (int i = 0; i < 22; ++i) {
              name += Long('d', 190) + "/";
          }
-         return ErrorWhen("extracting " + name + "f.txt");
+         // The system's limit, in bytes on Linux.
+         return ErrorWhen("extracting " + name + "f.txt: its path is longer than the " +
+                          std::to_string(PATH_MAX - 1) + " characters that the system takes");
      },
      [](const CEngineTest& t) { EXPECT_TRUE(fs::is_empty(t.m_target)); }},
     {"NulInANameIsRefusedBeforeAnythingIsWritten",
      [](CEngineTest& t) { t.SetArchive(CZipBuilder().File(std::string("Cut.txt\0.evil", 13), "x")); },
-     [](const CEngineTest&) { return ErrorWhen(std::string("extracting cut.txt\0.evil", 24)); },
+     [](const CEngineTest&) { return RefusedWhen(std::string("extracting cut.txt\0.evil", 24), EEntryFault::NulByte); },
      [](const CEngineTest& t) { EXPECT_TRUE(fs::is_empty(t.m_target)); }},
     {"NulInALinkTargetIsRefused",
      [](CEngineTest& t) {
@@ -262,26 +265,26 @@ const CFailureCase kFailures[] = {
          // chained through them climb out.
          t.SetArchive(CZipBuilder().Link("Up", std::string("..\0", 3)));
      },
-     [](const CEngineTest&) { return ErrorWhen("extracting up"); },
+     [](const CEngineTest&) { return RefusedWhen("extracting up", EEntryFault::UnsafeLinkTarget); },
      [](const CEngineTest& t) { EXPECT_TRUE(fs::is_empty(t.m_target)); }},
     {"LinkToAnAbsoluteTargetIsRefused",
      [](CEngineTest& t) { t.SetArchive(CZipBuilder().Link("Passwd", "/etc/passwd")); },
-     [](const CEngineTest&) { return ErrorWhen("extracting passwd"); },
+     [](const CEngineTest&) { return RefusedWhen("extracting passwd", EEntryFault::UnsafeLinkTarget); },
      [](const CEngineTest& t) { EXPECT_FALSE(Exists(t.At("Passwd"))); }},
     {"LinkClimbingOutIsRefused",
      [](CEngineTest& t) { t.SetArchive(CZipBuilder().Link("sub/up", "../../outside")); },
-     [](const CEngineTest&) { return ErrorWhen("extracting sub/up"); },
+     [](const CEngineTest&) { return RefusedWhen("extracting sub/up", EEntryFault::UnsafeLinkTarget); },
      [](const CEngineTest& t) { EXPECT_FALSE(Exists(t.At("sub"))); }},
     {"LinkLeadingOutThroughAnotherLinkIsRefused",
      [](CEngineTest& t) { t.SetArchive(CZipBuilder().Link("self", ".").Link("Escape", "self/..")); },
-     [](const CEngineTest&) { return ErrorWhen("extracting escape"); },
+     [](const CEngineTest&) { return RefusedWhen("extracting escape", EEntryFault::UnsafeLinkTarget); },
      [](const CEngineTest& t) {
          EXPECT_TRUE(fs::is_symlink(t.At("self")));
          EXPECT_FALSE(Exists(t.At("Escape")));
      }},
     {"LinkBeforeTheLinkItLeadsOutThroughIsRefused",
      [](CEngineTest& t) { t.SetArchive(CZipBuilder().Link("Escape", "self/..").Link("self", ".")); },
-     [](const CEngineTest&) { return ErrorWhen("extracting escape"); },
+     [](const CEngineTest&) { return RefusedWhen("extracting escape", EEntryFault::UnsafeLinkTarget); },
      [](const CEngineTest& t) { EXPECT_TRUE(fs::is_empty(t.m_target)); }},
     {"NothingIsWrittenThroughALinkedFolder",
      [](CEngineTest& t) {

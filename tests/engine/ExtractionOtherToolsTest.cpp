@@ -92,6 +92,7 @@ TEST_F(ExtractionOtherToolsTest, AnEmptyArchiveWithACommentSucceeds) {
 struct CRefusedCase {
     const char* m_pszName;
     const char* m_pszFailedStatus;  // "%T" stands for the lower-cased target
+    EEntryFault m_reason;           // said after message 206
     const char* m_pszAbsent;
 };
 
@@ -99,12 +100,12 @@ class ExtractionRefusedEntryTest : public ExtractionOtherToolsTest,
                                    public testing::WithParamInterface<CRefusedCase> {};
 
 const CRefusedCase kRefused[] = {
-    {"DirectoryWithData", "creating directory %T/folder", "folder"},
-    {"Encrypted", "extracting secret.txt", "secret.txt"},
-    {"Bzip2", "extracting packed.bz2", "packed.bz2"},
-    {"NoName", "extracting .", ""},
-    {"DotDotSegment", "extracting sub/../../b.txt", "sub"},
-    {"ClimbingLink", "extracting sub/link", "sub"},
+    {"DirectoryWithData", "creating directory %T/folder", EEntryFault::DirectoryWithData, "folder"},
+    {"Encrypted", "extracting secret.txt", EEntryFault::Encrypted, "secret.txt"},
+    {"Bzip2", "extracting packed.bz2", EEntryFault::UnsupportedMethod, "packed.bz2"},
+    {"NoName", "extracting .", EEntryFault::NoName, ""},
+    {"DotDotSegment", "extracting sub/../../b.txt", EEntryFault::DotDotSegment, "sub"},
+    {"ClimbingLink", "extracting sub/link", EEntryFault::UnsafeLinkTarget, "sub"},
 };
 
 TEST_P(ExtractionRefusedEntryTest, FailsOnThatEntryBeforeWritingIt) {
@@ -117,7 +118,7 @@ TEST_P(ExtractionRefusedEntryTest, FailsOnThatEntryBeforeWritingIt) {
     if (const auto pos = status.find("%T"); pos != std::string::npos) {
         status.replace(pos, 2, LowerTarget());
     }
-    EXPECT_EQ(FailureMessage(), ErrorWhen(status));
+    EXPECT_EQ(FailureMessage(), RefusedWhen(status, c.m_reason));
     EXPECT_EQ(ReadFile(At("fine.txt")), "fine\n");
     if (*c.m_pszAbsent != '\0') {
         EXPECT_FALSE(Exists(At(c.m_pszAbsent)));

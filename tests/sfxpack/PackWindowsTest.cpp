@@ -3,9 +3,14 @@
 // Windows build runs such archives under Wine.)
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "PeImage.h"
 #include "PeResourceTree.h"
@@ -348,4 +353,82 @@ TEST(PackWindows, TreesWithTwoSpellingsOfOneNameAreNotWritten) {
         }
     }
 }
+
+// Names that Windows cannot hold as written, and names that are one name
+// to Windows: refused by name and reason for a Windows archive, packed for
+// Linux, where they are all distinct files.
+struct CWindowsNameSource {
+    const char* m_pszName;
+    std::vector<std::string> m_files;  // of the folder source
+    const char* m_pszFolderMessage;
+    const char* m_pszZipMessage;  // for the ZIP source of make_python_archives.py "windows" of that name
+};
+
+void PrintTo(const CWindowsNameSource& source, std::ostream* stream) { *stream << source.m_pszName; }
+
+class PackWindowsNames : public testing::TestWithParam<CWindowsNameSource> {
+protected:
+    // Packs `source` around the Windows stub or the Linux one.
+    CRunResult Pack(const std::string& source, bool windows) {
+        WriteFile(m_folder.Path() / "sfxwizard.exe", AsText(MinimalWindowsProgram()));
+        std::vector<std::string> arguments = {"--quiet", "-o", m_folder / "setup", source};
+        if (windows) {
+            arguments.insert(arguments.begin(), {"--windows", "--stub", m_folder / "sfxwizard.exe"});
+        }
+        return RunSfxpack(arguments);
+    }
+
+    CScratchFolder m_folder;
+};
+
+TEST_P(PackWindowsNames, AreRefusedForWindowsAndPackedForLinux) {
+    const CWindowsNameSource& c = GetParam();
+    const fs::path content = m_folder.Path() / "content";
+    fs::create_directory(content);
+    for (const std::string& file : c.m_files) {
+        fs::create_directories((content / file).parent_path());
+        WriteFile(content / file, file);
+    }
+    const std::string command = std::string("'") + SFX_PYTHON + "' '" + SFX_ZIP_TEST_TOOLS +
+                                "/make_python_archives.py' windows '" + m_folder.Path().string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string zip = m_folder / (std::string(c.m_pszName) + ".zip");
+    for (const auto& [source, message] : {std::pair<std::string, const char*>{content.string(), c.m_pszFolderMessage},
+                                          std::pair<std::string, const char*>{zip, c.m_pszZipMessage}}) {
+        const CRunResult windows = Pack(source, true);
+        EXPECT_EQ(windows.m_nExitStatus, 1) << source;
+        EXPECT_NE(windows.m_strStderr.find(message), std::string::npos) << windows.m_strStderr;
+        EXPECT_FALSE(fs::exists(m_folder.Path() / "setup"));
+
+        const CRunResult linux = Pack(source, false);
+        EXPECT_EQ(linux.m_nExitStatus, 0) << source << ": " << linux.m_strStderr;
+        fs::remove(m_folder.Path() / "setup");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, PackWindowsNames,
+    testing::Values(
+        CWindowsNameSource{"DeviceName", {"fine.txt", "sub/Aux.txt"},
+                           "sub/Aux.txt' has a part that Windows reads as a device",
+                           "the entry 'sub/Aux.txt' has a part that Windows reads as a device"},
+        CWindowsNameSource{"TrailingDot", {"fine.txt", "trail."}, "trail.' has a part that ends in a dot or a space",
+                           "the entry 'trail.' has a part that ends in a dot or a space, which Windows drops"},
+        CWindowsNameSource{"Stream", {"fine.txt", "fine.txt:ads"}, "fine.txt:ads' holds a \":\"",
+                           "the entry 'fine.txt:ads' holds a \":\", which Windows reads as a drive or a file stream"},
+        CWindowsNameSource{"Wildcard", {"fine.txt", "what?.txt"}, "what?.txt' holds one of < > \" | ? *",
+                           "the entry 'what?.txt' holds one of < > \" | ? *"},
+        CWindowsNameSource{"ControlCharacter", {"fine.txt", "tab\there"}, "holds a control character",
+                           "the entry 'tab\\x09here' holds a control character"},
+        CWindowsNameSource{"CasePair", {"FINE.TXT", "fine.txt"}, "fine.txt' are one name on Windows, which ignores case",
+                           "the entries 'fine.txt' and 'FINE.TXT' extract to 'fine.txt' and 'FINE.TXT', one path "
+                           "on Windows"},
+        CWindowsNameSource{"FolderCasePair", {"Docs/a.txt", "docs/b.txt"}, "docs' are one name on Windows",
+                           "the entries 'Docs/a.txt' and 'docs/b.txt' extract to 'Docs' and 'docs', one path on "
+                           "Windows"},
+        CWindowsNameSource{"NonAsciiCasePair", {"\xc3\x89T\xc3\x89.txt", "\xc3\xa9t\xc3\xa9.txt"},
+                           "are one name on Windows",
+                           "extract to '\xc3\xa9t\xc3\xa9.txt' and '\xc3\x89T\xc3\x89.txt', one path on Windows"}),
+    [](const testing::TestParamInfo<CWindowsNameSource>& row) { return std::string(row.param.m_pszName); });
+
 }  // namespace

@@ -7,9 +7,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "AesCipher.h"
+#include "EntryRules.h"
 #include "ArchiveProject.h"
 #include "Environment.h"
 #include "ExtractionEngine.h"
@@ -200,24 +202,64 @@ TEST_F(Win32Extraction, OverwritesReadOnlyAndHiddenFilesAndAsksAboutOneThatCanno
     EXPECT_EQ(content, "old");
 }
 
-TEST_F(Win32Extraction, RefusesEntriesThatClimbOutOrNameADevice) {
-    CZipBuilder climbing;
-    climbing.Add(DosFile("..\\outside.txt", "x", 0));
-    Run(climbing, true);
-    EXPECT_EQ(m_host.m_results, std::vector<bool>{false});
-    EXPECT_FALSE(fs::exists(m_dir.Path() / "outside.txt"));
+// An archive made past the packer, with "fine.txt" and one name that
+// Windows would read otherwise than written, change or cannot hold, is
+// refused on that entry with its reason: nothing lost silently, nothing
+// renamed, nothing written outside the target or to a device.
+struct CWindowsNameCase {
+    std::string m_name;
+    EEntryFault m_fault;
+};
 
-    // A device name exists in every folder and cannot be removed: the user
-    // is told so, and nothing is written to the device.
-    m_host.ClearRecord();
-    CZipBuilder device;
-    device.Add(DosFile("aux.txt", "x", 0));
-    m_host.m_retryAnswers = {CExtractionHost::AnswerAbort};
-    Run(device, true);
-    EXPECT_EQ(m_host.m_retryQuestions,
-              std::vector<std::string>{"Could not overwrite existing file 'aux.txt'.\n\nContinue?"});
+class Win32HostileName : public Win32Extraction, public testing::WithParamInterface<CWindowsNameCase> {};
+
+TEST_P(Win32HostileName, IsRefusedWithItsReasonAndNothingElseChanges) {
+    const CWindowsNameCase& c = GetParam();
+    CZipBuilder archive;
+    archive.Add(DosFile("fine.txt", "fine", 0)).Add(DosFile(c.m_name, "hostile", 0)).Add(DosFile("after.txt", "x", 0));
+    Run(archive, true);
+
+    // As the status named it: lower-cased, the reader's "/" separators.
+    std::string lowered = c.m_name;
+    for (char& letter : lowered) {
+        letter = letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter == '\\' ? '/' : letter;
+    }
+    ASSERT_EQ(m_host.m_errors.size(), 1u);
+    EXPECT_EQ(m_host.m_errors[0], "Error extracting the archive. Error occurred when extracting " + lowered +
+                                      ": it " + DescribeEntryFault(c.m_fault) + ".");
     EXPECT_EQ(m_host.m_results, std::vector<bool>{false});
+    EXPECT_TRUE(m_host.m_retryQuestions.empty());
+    EXPECT_TRUE(m_host.m_overwriteQuestions.empty());
+    std::vector<std::string> names;
+    for (const auto& item : fs::directory_iterator(m_target)) {
+        names.push_back(Utf8(item.path().filename()));
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"fine.txt"});
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir.Path()), fs::directory_iterator()), 1) << "only Target";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, Win32HostileName,
+    testing::Values(CWindowsNameCase{"CON", EEntryFault::DeviceName},
+                    CWindowsNameCase{"sub/aux.txt", EEntryFault::DeviceName},
+                    CWindowsNameCase{"nul .txt", EEntryFault::DeviceName},
+                    CWindowsNameCase{"Com\xc2\xb9.log", EEntryFault::DeviceName},
+                    CWindowsNameCase{"trail.", EEntryFault::TrailingDotOrSpace},
+                    CWindowsNameCase{"dir /x.txt", EEntryFault::TrailingDotOrSpace},
+                    CWindowsNameCase{"f.txt:ads", EEntryFault::Colon},
+                    CWindowsNameCase{"a:stream", EEntryFault::RootedName},
+                    CWindowsNameCase{"C:evil.txt", EEntryFault::RootedName},
+                    CWindowsNameCase{"C:\\evil.txt", EEntryFault::RootedName},
+                    CWindowsNameCase{"/abs.txt", EEntryFault::RootedName},
+                    CWindowsNameCase{"what?.txt", EEntryFault::ReservedCharacter},
+                    CWindowsNameCase{"a<b>c", EEntryFault::ReservedCharacter},
+                    CWindowsNameCase{"pipe|x", EEntryFault::ReservedCharacter},
+                    CWindowsNameCase{"star*", EEntryFault::ReservedCharacter},
+                    CWindowsNameCase{"quote\"x", EEntryFault::ReservedCharacter},
+                    CWindowsNameCase{"tab\there", EEntryFault::ControlCharacter},
+                    CWindowsNameCase{"sub/" + std::string(256, 'n'), EEntryFault::LongSegment},
+                    CWindowsNameCase{"..\\outside.txt", EEntryFault::DotDotSegment}),
+    [](const testing::TestParamInfo<CWindowsNameCase>& row) { return "Case" + std::to_string(row.index); });
 
 // Windows ignores case and drops a trailing dot: names of the archive that
 // differ so reach one file, and what the run made is never replaced by it,
@@ -231,7 +273,8 @@ TEST_F(Win32Extraction, NamesThatWindowsTakesForOneStopTheRun) {
     };
     const CCase cases[] = {
         {"A.txt", false, "a.txt", "extracting a.txt: 'A.txt' and 'a.txt' are the same file on this target"},
-        {"x", false, "x.", "extracting x.: 'x' and 'x.' are the same file on this target"},
+        // (A trailing dot is refused by the name rules before.)
+        {"x", false, "x.", "extracting x.: it has a part that ends in a dot or a space, which Windows drops"},
         {"docs/", true, "DOCS", "extracting docs: 'docs' and 'DOCS' are the same folder on this target"},
         {"Name", false, "NAME/inner.txt", "extracting name/inner.txt: 'Name' and 'NAME' are the same file on this target"},
     };

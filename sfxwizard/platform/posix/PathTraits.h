@@ -7,6 +7,10 @@
 inline constexpr char kPathSeparator = '/';
 // The longest path, terminator included.
 inline constexpr std::size_t kMaxPath = PATH_MAX;
+// The longest path of an extracted file, in bytes, terminator included.
+inline constexpr std::size_t kMaxTargetPath = PATH_MAX;
+// Any name without a NUL or a ".." segment is held as written.
+inline constexpr bool kWindowsFileNames = false;
 
 // The temporary folder: the first of these variables that names a folder,
 // else the fixed fallback.

@@ -19,6 +19,9 @@
   make_python_archives.py refused OUT_DIR
       one archive for each kind of entry that the stub refuses or would
       rename; each file is named after the kind.
+  make_python_archives.py windows OUT_DIR
+      the same for names that only Windows cannot hold as written, and for
+      pairs of names that are one name on Windows.
 """
 import io
 import os
@@ -255,11 +258,16 @@ def make_others(out_dir):
     write("prefixed64.zip", stub + body)
 
 
-def make_refused(out_dir):
+def fine_and(out_dir):
+    """A writer of NAME.zip in out_dir: "fine.txt", then the entries given."""
     def write(name, entries):
         write_archive(os.path.join(out_dir, name + ".zip"),
                       [{"name": b"fine.txt", "data": b"fine\n"}] + entries)
+    return write
 
+
+def make_refused(out_dir):
+    write = fine_and(out_dir)
     write("DrivePrefix", [{"name": b"x:b.txt", "data": b"b\n"}])
     write("AbsoluteName", [{"name": b"/etc/b.txt", "data": b"b\n"}])
     write("Backslash", [{"name": b"dir\\b.txt", "data": b"b\n", "made_by": 20, "external": 0x20}])
@@ -280,6 +288,19 @@ def make_refused(out_dir):
     write("FileWhereAFolderIsNeeded", [{"name": b"fine.txt/inner.txt", "data": b"inner\n"}])
 
 
+def make_windows_refused(out_dir):
+    write = fine_and(out_dir)
+    write("DeviceName", [{"name": b"sub/Aux.txt", "data": b"b\n"}])
+    write("TrailingDot", [{"name": b"trail.", "data": b"b\n"}])
+    write("Stream", [{"name": b"fine.txt:ads", "data": b"b\n"}])
+    write("Wildcard", [{"name": b"what?.txt", "data": b"b\n"}])
+    write("ControlCharacter", [{"name": b"tab\there", "data": b"b\n"}])
+    write("CasePair", [{"name": b"FINE.TXT", "data": b"b\n"}])
+    write("FolderCasePair", [{"name": b"Docs/a.txt", "data": b"a\n"}, {"name": b"docs/b.txt", "data": b"b\n"}])
+    write("NonAsciiCasePair", [{"name": "\u00e9t\u00e9.txt".encode(), "data": b"a\n", "flags": 0x800},
+                               {"name": "\u00c9T\u00c9.txt".encode(), "data": b"b\n", "flags": 0x800}])
+
+
 def main():
     command = sys.argv[1]
     if command == "zipfile":
@@ -290,6 +311,8 @@ def main():
         make_others(sys.argv[2])
     elif command == "refused":
         make_refused(sys.argv[2])
+    elif command == "windows":
+        make_windows_refused(sys.argv[2])
     elif command == "many":
         make_many(int(sys.argv[2]), sys.argv[3])
     else:
