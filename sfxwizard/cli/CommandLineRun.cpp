@@ -138,7 +138,7 @@ public:
         case EOverwrite::Never:
             break;
         }
-        m_strStoppedAt = text;
+        Stop(text, "stopped: existing files are not replaced (see --overwrite)");
         return AnswerCancel;
     }
     int AskRetry(const std::string& text) override {
@@ -146,17 +146,17 @@ public:
         if (m_bCanAsk) {
             return GetUi().ShowMessageBox(text, EMessageBoxButtons::AbortRetryIgnore, EMessageBoxIcon::Exclamation);
         }
-        Say(m_context, text);
+        Stop(text, "stopped: the existing file could not be removed, and there is nobody to ask whether to retry");
         return AnswerAbort;
     }
     void ShowError(const std::string& text) override {
         EndProgressLine();
-        // An existing file under --overwrite never (or with nobody to ask)
-        // stops the run: say which one and why, rather than "aborted".
-        // The question's first paragraph names the file.
+        // A question that nobody could answer stopped the run: the engine
+        // ends it as if the user had aborted, but nobody did. Say which file
+        // and why instead. The question's first paragraph names the file.
         if (!m_strStoppedAt.empty()) {
             Say(m_context, m_strStoppedAt.substr(0, m_strStoppedAt.find("\n\n")));
-            Say(m_context, "stopped: existing files are not replaced (see --overwrite)");
+            Say(m_context, m_strStopReason);
             return;
         }
         Say(m_context, text);
@@ -170,6 +170,12 @@ public:
     [[nodiscard]] bool Cancelled() const { return m_bCancelled; }
 
 private:
+    // The run stops at the question `question` (its answer ends the run)
+    // for `reason`, which ShowError gives in place of message 207.
+    void Stop(const std::string& question, const char* reason) {
+        m_strStoppedAt = question;
+        m_strStopReason = reason;
+    }
     void EndProgressLine() {
         if (m_bProgressShown) {
             std::fputs("\r\033[K", m_context.m_pErr);
@@ -183,6 +189,7 @@ private:
     bool m_bShowProgress;
     CExtractionEngine* m_pEngine = nullptr;
     std::string m_strStoppedAt;
+    std::string m_strStopReason;
     bool m_bProgressShown = false;
     bool m_bSucceeded = false;
     bool m_bCancelled = false;

@@ -317,6 +317,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLineTerminalTest,
                                            CTerminalCase{"Quiet", {"--quiet"}, false, false}),
                          [](const auto& testInfo) { return std::string(testInfo.param.m_pszName); });
 
+// A file that cannot be removed with nobody to ask whether to retry stops
+// the run with that file and the reason, never with "You have aborted":
+// nobody did.
+TEST_F(CommandLineTest, AFileThatCannotBeReplacedStopsWithoutAnAbortMessage) {
+    Pack(EArchive::Plain);
+    WriteFile(Target() / "readme.txt" / "kept.txt", "a folder where a file goes");
+
+    EXPECT_EQ(Run(With(kInstall, {"--overwrite", "all"})), ExitFailed) << m_strErr;
+
+    EXPECT_THAT(m_strErr, HasSubstr("Could not overwrite existing file 'readme.txt'."));
+    EXPECT_THAT(m_strErr, HasSubstr("nobody to ask whether to retry"));
+    EXPECT_EQ(m_strErr.find("aborted"), std::string::npos) << m_strErr;
+    EXPECT_EQ(ReadFile(Target() / "readme.txt" / "kept.txt"), "a folder where a file goes");
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLineTest,
