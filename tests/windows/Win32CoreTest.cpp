@@ -312,6 +312,52 @@ TEST_F(Win32Extraction, NamesThatWindowsTakesForOneStopTheRun) {
     }
 }
 
+// A path far beyond the classic 260 characters installs: every level is
+// opened relative to the one above it.
+TEST_F(Win32Extraction, APathOfThreeHundredCharactersInstalls) {
+    std::string name;
+    while (Utf8(m_target).size() + 1 + name.size() < 300) {
+        name += "folder-of-a-long-path/";
+    }
+    name += "file.txt";
+    CZipBuilder archive;
+    archive.Add(DosFile(name, "deep", 0));
+    Run(archive, false);
+
+    ASSERT_EQ(m_host.m_results, std::vector<bool>{true}) << (m_host.m_errors.empty() ? "" : m_host.m_errors[0]);
+    std::wstring wide = L"\\\\?\\" + m_target.wstring() + L"\\" + FromUtf8(name).wstring();
+    for (wchar_t& c : wide) {
+        c = c == L'/' ? L'\\' : c;
+    }
+    EXPECT_GT(wide.size(), 300u);
+    HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    char content[8] = {};
+    DWORD read = 0;
+    EXPECT_TRUE(ReadFile(file, content, sizeof content, &read, nullptr));
+    CloseHandle(file);
+    EXPECT_EQ(std::string(content, read), "deep");
+}
+
+// A path beyond the "\\?\" form's 32,767 units is refused by name before
+// any of its folders is made.
+TEST_F(Win32Extraction, APathBeyondTheSystemsLimitIsRefusedBeforeAnyFolderIsMade) {
+    std::string name;
+    for (int i = 0; i < 140; ++i) {
+        name += std::string(240, 'd') + "/";
+    }
+    name += "f.txt";
+    CZipBuilder archive;
+    archive.Add(DosFile(name, "x", 0));
+    Run(archive, false);
+
+    ASSERT_EQ(m_host.m_errors.size(), 1u);
+    EXPECT_NE(m_host.m_errors[0].find(": its path is longer than the 32766 characters that the system takes."),
+              std::string::npos)
+        << m_host.m_errors[0].substr(m_host.m_errors[0].size() - 100);
+    EXPECT_TRUE(fs::is_empty(m_target));
+}
+
 // FIPS-197, appendix C.1.
 TEST(Win32Cipher, DecryptsTheStandardsExampleBlock) {
     std::array<std::uint8_t, 16> key{};

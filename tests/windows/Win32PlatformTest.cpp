@@ -187,6 +187,58 @@ TEST_F(Win32TargetDirectory, ReplacesAndRemovesReadOnlyAndHiddenFilesButNoDirect
         << "no temporary file is left behind";
 }
 
+// Every folder on the way to one that the handle holds is held without
+// delete sharing: nobody can rename it away (out of the target) while the
+// files below it are written.
+TEST_F(Win32TargetDirectory, HeldFoldersCannotBeRenamedAwayUntilTheHandleGoes) {
+    ASSERT_NE(m_target, nullptr);
+    ASSERT_TRUE(m_target->CreateFolders("held\\sub"));
+    const fs::path held = m_directory.Path() / "held";
+    const fs::path away = m_directory.Path().parent_path() / (m_directory.Path().filename().wstring() + L"-away");
+    for (const fs::path& folder : {held, held / "sub"}) {
+        EXPECT_FALSE(MoveFileExW(folder.c_str(), away.c_str(), 0)) << folder;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << folder;
+    }
+    m_target.reset();
+    ASSERT_TRUE(MoveFileExW(held.c_str(), away.c_str(), 0));
+    fs::remove_all(away);
+}
+
+// The file calls take parts of paths that Windows cannot hold as written
+// as nothing: no file stream, no device or trailing-dot name is made.
+TEST_F(Win32TargetDirectory, PartsThatWindowsCannotHoldAreRefused) {
+    ASSERT_NE(m_target, nullptr);
+    std::ofstream(m_directory.Path() / "file.txt") << "x";
+    for (const char* name : {"file.txt:stream", "trail.", "space ", "aux", "dir.\\x", "what?"}) {
+        EXPECT_EQ(m_target->CreateFile(name), nullptr) << name;
+        EXPECT_FALSE(m_target->CreateFolders(name)) << name;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_directory.Path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(fs::file_size(m_directory.Path() / "file.txt"), 1u);
+}
+
+// A folder found under another case is the same folder, as everywhere on
+// Windows; a long tree below the target works whatever its length.
+TEST_F(Win32TargetDirectory, NamesAreFoundWithoutCaseAndPathsHaveNoLengthLimit) {
+    ASSERT_NE(m_target, nullptr);
+    ASSERT_TRUE(m_target->CreateFolders("Folder"));
+    EXPECT_TRUE(m_target->CreateFolders("FOLDER\\inner"));
+    EXPECT_TRUE(fs::is_directory(m_directory.Path() / "Folder" / "inner"));
+    std::string deep;
+    for (int i = 0; i < 30; ++i) {
+        deep += (deep.empty() ? "" : "\\") + std::string(40, static_cast<char>('a' + i % 26));
+    }
+    ASSERT_TRUE(m_target->CreateFolders(deep));
+    const std::unique_ptr<IWritableFile> file = m_target->CreateFile(deep + "\\file.txt");
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(file->Close());
+    EXPECT_EQ(m_target->GetPathKind(deep + "\\file.txt"), EPathKind::File);
+    const std::uint8_t bytes[] = {'n', 'e', 'w'};
+    EXPECT_TRUE(m_target->ReplaceFile(deep + "\\file.txt", bytes));
+    EXPECT_TRUE(m_target->RemoveFile(deep + "\\file.txt"));
+    EXPECT_EQ(m_target->GetPathKind(deep + "\\file.txt"), EPathKind::None);
+}
+
 TEST_F(Win32TargetDirectory, AnOpenFileCannotBeRemoved) {
     ASSERT_NE(m_target, nullptr);
     const fs::path path = m_directory.Path() / "busy.txt";

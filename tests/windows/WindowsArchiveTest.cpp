@@ -282,9 +282,10 @@ std::set<std::string> ImportedLibraries(const CPeImage& image) {
 }
 
 TEST(WindowsArchive, TheStubImportsOnlyKnownSystemLibraries) {
-    // Libraries that Windows always loads from System32 (its KnownDLLs).
-    const std::set<std::string> system = {"kernel32.dll", "msvcrt.dll", "user32.dll", "gdi32.dll",
-                                          "advapi32.dll", "shell32.dll", "ole32.dll",  "shlwapi.dll"};
+    // Libraries that Windows always loads from System32 (its KnownDLLs), and
+    // ntdll.dll, which is in every process before the program.
+    const std::set<std::string> system = {"kernel32.dll", "msvcrt.dll", "user32.dll",  "gdi32.dll", "advapi32.dll",
+                                          "shell32.dll",  "ole32.dll",  "shlwapi.dll", "ntdll.dll"};
     const Bytes stub = ReadAll(Stub("stub_probe.exe"));
     const std::set<std::string> imported = ImportedLibraries(CPeImage(stub));
     EXPECT_TRUE(imported.count("kernel32.dll") != 0);

@@ -5,15 +5,14 @@
 #include "FileSystem.h"
 #include "SystemServices.h"
 #include "TargetDirectoryWin32.h"
-#include "WideText.h"
 
 namespace {
 
 class CWin32FileSystem : public IFileSystem {
 public:
     bool CreateDirectory(const std::string& path) override {
-        const std::optional<std::wstring> wide = WidenUtf8(path);
-        return wide && CreateDirectoryW(wide->c_str(), nullptr) != 0;
+        const std::optional<std::wstring> extended = ExtendedPath(path);
+        return extended && CreateDirectoryW(extended->c_str(), nullptr) != 0;
     }
 
     bool PathExists(const std::string& path) const override {
@@ -26,9 +25,12 @@ public:
     }
 
     bool GetFreeDiskSpace(const std::string& path, std::uint64_t& bytesAvailable) const override {
-        const std::optional<std::wstring> wide = WidenUtf8(path);
+        std::optional<std::wstring> extended = ExtendedPath(path);
         ULARGE_INTEGER available{};
-        if (!wide || !GetDiskFreeSpaceExW(wide->c_str(), &available, nullptr, nullptr)) {
+        if (extended && extended->back() != L'\\') {
+            *extended += L'\\';  // a share's folder must end in one
+        }
+        if (!extended || !GetDiskFreeSpaceExW(extended->c_str(), &available, nullptr, nullptr)) {
             return false;
         }
         bytesAvailable = available.QuadPart;
