@@ -11,6 +11,14 @@
 // names the folder in SFX_LINK_FIXTURE, and swaps d2 and l2 atomically
 // (renameat2 with RENAME_EXCHANGE) from a process of its own for as long as
 // this program runs; Wine's sharing rules do not hold that process back.
+//
+// Under the race, only the calls that Wine carries out relative to the
+// held folder's descriptor are made: opening, creating and checking. Wine
+// renames and deletes by the Unix path that it noted when the folder was
+// opened, and the kernel looks up a rename's two paths one after the other,
+// so a swap between the two lookups moves a file through the link (seen
+// here: ReplaceFile put "f" into outside\victim). That is Wine's, not the
+// target's: Windows renames and deletes through the handles themselves.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -77,7 +85,6 @@ TEST_F(Win32TargetLinks, ALinkedFolderIsReportedAsALinkAndNothingGoesThroughIt) 
 TEST_F(Win32TargetLinks, AFreshHandleNeverReachesOutsideWhileAFolderAndALinkAreSwapped) {
     int succeeded = 0;
     int failed = 0;
-    const std::uint8_t bytes[] = {'x'};
     // A few hundred rounds (each one a handful of calls to Wine's server),
     // more until both sides of a swap were met, within half a minute.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -86,7 +93,8 @@ TEST_F(Win32TargetLinks, AFreshHandleNeverReachesOutsideWhileAFolderAndALinkAreS
         ASSERT_NE(target, nullptr);
         const std::string name = std::to_string(i);
         for (const bool ok : {target->CreateFolders("d2\\d"), WriteNewFile(*target, "d2\\n" + name),
-                              target->ReplaceFile("d2\\f", bytes), target->SetDirectoryMode("d2\\d", 0755)}) {
+                              target->GetPathKind("d2\\d") == EPathKind::Directory,
+                              target->SetDirectoryMode("d2\\d", 0755)}) {
             ++(ok ? succeeded : failed);
         }
     }
@@ -94,38 +102,36 @@ TEST_F(Win32TargetLinks, AFreshHandleNeverReachesOutsideWhileAFolderAndALinkAreS
     EXPECT_GT(failed, 0);
 }
 
-// Extraction runs of 1,500 files in all into d2 while the other
-// process swaps it and a link to outside: a run either writes inside d2 or
-// fails on the entry that meets the link.
+// Extraction runs of 1,500 files in all into d2 while the other process
+// swaps it and a link to outside: a run either writes inside d2 or fails on
+// the entry that meets the link. Each run has names of its own, so that
+// nothing is replaced (see above).
 TEST_F(Win32TargetLinks, ExtractionNeverWritesOutsideWhileAFolderAndALinkAreSwapped) {
-    // More folders than a run keeps open, so that they are walked again.
-    CZipBuilder builder;
-    for (int i = 0; i < 200; ++i) {
-        builder.File("d2/s" + std::to_string(i % 140) + "/f" + std::to_string(i), "x");
-    }
-    CMemoryResourceSource resources;
-    resources.Set("ARCHIVE", builder.Build());
-    const CScopedResourceSource scoped(resources);
     theProject.PasswordProtected = 0;
     theProject.DeployLicenseFile = 0;
     CScriptedHost host;
-    CExtractionEngine engine(host);
-    // A run ends at the first entry that meets the link; runs are repeated
-    // (replacing what the earlier ones wrote) until enough entries were tried.
     std::size_t entries = 0;
     int failedRuns = 0;
     // A few seconds on an idle machine; the deadline is for a machine so
     // busy that Wine's server gets little time.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(150);
-    while ((entries < 1500 || failedRuns == 0) && std::chrono::steady_clock::now() < deadline) {
+    for (int run = 0; (entries < 1500 || failedRuns == 0) && std::chrono::steady_clock::now() < deadline; ++run) {
+        // More folders than the target keeps open, so that they are walked
+        // again.
+        CZipBuilder builder;
+        for (int i = 0; i < 200; ++i) {
+            builder.File("d2/r" + std::to_string(run) + "/s" + std::to_string(i % 140) + "/f" + std::to_string(i), "x");
+        }
+        CMemoryResourceSource resources;
+        resources.Set("ARCHIVE", builder.Build());
+        const CScopedResourceSource scoped(resources);
+        // An engine keeps its payload for its life: a fresh one for each archive.
+        CExtractionEngine engine(host);
         host.ClearRecord();
-        // A file of an earlier run in a folder that the other process has
-        // just moved cannot always be removed under Wine (it deletes by the
-        // name that it opened the file under): that run stops there.
-        host.m_retryAnswers.assign(1, CExtractionHost::AnswerAbort);
-        engine.Run(Utf8(m_target), true);
+        engine.Run(Utf8(m_target), false);
         entries += host.m_statuses.size();
         failedRuns += host.m_results == std::vector<bool>{false} ? 1 : 0;
+        EXPECT_TRUE(host.m_overwriteQuestions.empty()) << "run " << run << " met a file of its own";
     }
     EXPECT_GE(entries, 1500u);
     EXPECT_GT(failedRuns, 0) << "the link was met";

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Names on the Windows stub, from the command line under Wine:
 # - archives made past the packer: a harmless archive packed by the Linux
-#   sfxpack for Windows, one name then rewritten in its ZIP headers into a
-#   name that Windows cannot hold as written (or that climbs out). The stub
+#   sfxpack for Windows, one name then rewritten in its ZIP headers (and the
+#   payload's CRC-32 made to match) into a name that Windows cannot hold as
+#   written, that climbs out, or that Windows takes for an earlier entry's. The stub
 #   must refuse that entry with its reason, exit 4, and leave only what came
 #   before it: nothing lost silently, nothing renamed, nothing outside;
 # - the round trip: a folder that packs for Windows installs under Wine to
@@ -29,16 +30,7 @@ crafted() {
   printf 'fine\n' >"$case/content/fine.txt"
   printf 'hostile\n' >"$case/content/$placeholder"
   "$sfxpack" --windows --stub "$stub" --quiet -o "$case/packed.exe" "$case/content"
-  python3 - "$case/packed.exe" "$case/setup.exe" "$placeholder" "$hostile" <<'PY'
-import sys
-source, output, placeholder, hostile = sys.argv[1], sys.argv[2], *(a.encode() for a in sys.argv[3:5])
-data = open(source, "rb").read()
-assert len(placeholder) == len(hostile), (placeholder, hostile)
-# The local header and the central directory: nowhere else.
-count = data.count(placeholder)
-assert count == 2, f"{placeholder!r} found {count} times"
-open(output, "wb").write(data.replace(placeholder, hostile))
-PY
+  python3 "$(dirname "$0")/rename_payload_entry.py" "$case/packed.exe" "$case/setup.exe" "$placeholder" "$hostile"
   local status=0
   "$wine_run" "$prefix" "$case/setup.exe" --unattended --target "$(winpath "$case/target")" "$@" \
     >"$case/out.txt" 2>"$case/err.txt" || status=$?
@@ -70,6 +62,10 @@ crafted '~QQQQQQ~' $'tab\there' 'holds a control character'
 crafted '~QQQQQQQQ~' 'C:evil.txt' 'starts with a drive or a root'
 crafted '~QQQQQQQQQ~' 'C:\evil.txt' 'starts with a drive or a root'
 crafted '~Q/outside.txt' '../outside.txt' 'would climb out of the target folder'
+# Names that Windows takes for one (after "fine.txt", which '~' sorts behind):
+# what the run made is kept, whatever the overwrite choice.
+crafted '~ine.txt' 'FINE.TXT' "'fine.txt' and 'FINE.TXT' are the same file on this target"
+crafted '~ine.txt' 'FINE.TXT' "'fine.txt' and 'FINE.TXT' are the same file on this target" --overwrite all
 echo "crafted archives: ok"
 
 # The round trip, with a tree deeper than the classic 260 characters.
