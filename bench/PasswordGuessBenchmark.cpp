@@ -1,6 +1,6 @@
 // What one password guess costs an attacker who holds a stolen archive, in
 // each format, on one core (guesses per second are the items per second):
-//   legacy:        the key of the specified format (DeriveArchiveKey) and
+//   legacy:        the key of the legacy format (DeriveArchiveKey) and
 //                  the PWDTEST check (four AES-128 blocks and a sum), which
 //                  is all that tells a wrong guess;
 //   authenticated: the keys of the authenticated format (PBKDF2-HMAC-SHA256,

@@ -32,10 +32,10 @@ def escape(text):
     return text
 
 
-def option_heading(spec):
+def option_heading(entry):
     """'-o, --output OUTPUT' -> bold option names, italic arguments."""
     parts = []
-    for alternative in spec.split(", "):
+    for alternative in entry.split(", "):
         words = alternative.split(" ")
         rendered = "\\fB" + escape(words[0]) + "\\fR"
         rest = " ".join(words[1:])

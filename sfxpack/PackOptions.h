@@ -59,7 +59,7 @@ struct CPackOptions {
     CSecretText m_password;
     bool m_bPassword = false;
     std::optional<std::string> m_strPasswordFile;
-    // The specified format (AES-128, the key from the password's first
+    // The legacy format (AES-128, the key from the password's first
     // characters) instead of the authenticated one.
     bool m_bLegacyProtection = false;
 

@@ -59,7 +59,7 @@ private:
     std::vector<std::uint8_t>& m_bytes;
 };
 
-// The keys of the password: the specified format's archive key into
+// The keys of the password: the legacy format's archive key into
 // `legacyKey`, or the authenticated format's keys and block; false without a
 // password. The password is wiped as soon as the keys exist.
 bool TakeArchiveKeys(CPackOptions& options, std::vector<std::uint8_t>& legacyKey,
@@ -212,7 +212,7 @@ struct CPlannedBlock {
     bool m_bPayload = false;
 };
 
-// PROJECT, LICENSE, PWDTEST (with a password in the specified format),
+// PROJECT, LICENSE, PWDTEST (with a password in the legacy format),
 // ARCHIVE, its digest and PROTECTION (with a password in the authenticated
 // format), each replaced by a --raw block of its name, then the other --raw
 // blocks, then NOCOMMANDLINE when the archive refuses its command line. The

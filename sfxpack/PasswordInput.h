@@ -11,8 +11,8 @@ void ReadPasswordFile(const std::string& path, CSecretText& password);
 
 // Throws CUsageError for a password that the archive cannot use: one that is
 // empty or blank or holds a NUL byte (the stub reads it only up to there);
-// for the specified format (`legacy`) also one that derives the all-zero key
+// for the legacy format (`legacy`) also one that derives the all-zero key
 // (the empty password's). Warns on standard error about a short password
-// and, for the specified format, about every part of it that does not reach
+// and, for the legacy format, about every part of it that does not reach
 // the key.
 void CheckPassword(const std::string& password, bool legacy);

@@ -16,7 +16,7 @@
 // alphabet's first letter, so none of them counts here.
 [[nodiscard]] std::size_t CountKeyCharacters(std::string_view password);
 
-// What of a password does not reach the key of the specified format, each
+// What of a password does not reach the key of the legacy format, each
 // part once, by character positions (1 for the first character of the
 // password as given; a UTF-8 sequence is one character), never by its
 // text: a character that counts as the letter 'v' (a tab, a non-ASCII

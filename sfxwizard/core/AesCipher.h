@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// AES decryption (FIPS-197) with 128-bit keys (the specified format) and
+// AES decryption (FIPS-197) with 128-bit keys (the legacy format) and
 // 256-bit keys (the authenticated format), in ECB and CBC mode: with the processor's
 // AES instructions where it has them (chosen at run time), otherwise with
 // lookup tables. Calling order: construct, SetKey, Decrypt as often as

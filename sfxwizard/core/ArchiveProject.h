@@ -17,12 +17,12 @@
 class CArchiveProject {
 public:
     // Reads PROJECT, LICENSE and, when PasswordProtected, either PROTECTION
-    // (the authenticated format) or PWDTEST (the specified one) from the
+    // (the authenticated format) or PWDTEST (the legacy one) from the
     // program's embedded resources. False when any required block is missing
     // or empty, or when anything else fails.
     bool Load();
 
-    // True when the password is accepted. The specified format: ArchiveKey
+    // True when the password is accepted. The legacy format: ArchiveKey
     // and Cipher afterwards hold this password's key, accepted or not. The
     // authenticated format: the password is accepted when the payload's tag
     // under its key matches (which reads the whole payload, after a key

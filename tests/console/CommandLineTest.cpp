@@ -42,7 +42,7 @@ std::string Noise() {
 // DamagedWithoutDigest: one byte of an entry's data flipped in an archive
 // that carries no digest of its payload (as another packer's), so that the
 // damage is found only when the entry is read.
-// LegacyProtected: the specified format (sfxpack --legacy-protection).
+// LegacyProtected: the legacy format (sfxpack --legacy-protection).
 // TamperedProtected: a protected archive whose payload was changed by someone
 // who also removed its CRC-32; only the password's authentication finds it.
 enum class EArchive { Plain, Protected, LegacyProtected, TamperedProtected, Forced, DamagedWithoutDigest, NoCommandLine };

@@ -52,7 +52,7 @@ struct CPasswordCase {
 
 // Every character counts: past the 24th, after a hyphen, beyond ASCII,
 // white space around it; and the pairs that open each other's archive in the
-// specified format.
+// legacy format.
 TEST_F(PayloadProtectionTest, EveryPasswordButThePackedOneIsRefused) {
     const CPasswordCase refused[] = {
         {"Correct-Horse-9", "Correct-Horse-9-x"},

@@ -62,7 +62,7 @@ const std::vector<CErrorCase>& ErrorCases() {
 
         {"LegacyProtectionWithoutPassword", {"--legacy-protection", "-o", "@out/a.run", "@source"}, 2,
          "--legacy-protection needs a password"},
-        // Passwords whose key is the empty password's key in the specified format.
+        // Passwords whose key is the empty password's key in the legacy format.
         {"CyrillicPassword", {"--legacy-protection", "--password", "пароль", "-o", "@out/a.run", "@source"}, 2, "same as the empty password"},
         {"GreekPasswordFromFile", {"--legacy-protection", "--password-file", "@greek-password", "-o", "@out/a.run", "@source"}, 2,
          "same as the empty password"},

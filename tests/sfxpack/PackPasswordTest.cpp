@@ -50,7 +50,7 @@ protected:
         WriteFile(m_scratch / "password.txt", std::string(kPassword) + "\r\nsecond line\n");
     }
 
-    // Packs in the specified format unless m_bLegacy is cleared.
+    // Packs in the legacy format unless m_bLegacy is cleared.
     CRunResult Pack(std::vector<std::string> arguments, const std::string& source, const std::string& input = "") {
         if (m_bLegacy) {
             arguments.emplace_back("--legacy-protection");
