@@ -237,7 +237,12 @@ int CCommandLineRun::EnterPassword() {
     }
     std::string strPassword;
     std::string strError;
-    if (!ReadSecretLine(strSource, "Password: ", strPassword, strError)) {
+    switch (ReadSecretLine(strSource, "Password: ", m_context.m_interrupted, strPassword, strError)) {
+    case ESecretLine::Read:
+        break;
+    case ESecretLine::Interrupted:
+        return ExitCancelled;
+    case ESecretLine::Failed:
         Message("cannot read the password: " + strError);
         return ExitUsage;
     }

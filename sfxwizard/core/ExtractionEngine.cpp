@@ -248,6 +248,9 @@ void CExtractionEngine::CRun::DeployLicense() {
         return;
     }
     const std::string relative = LicenseRelativePath(theProject.DeployLicensePath);
+    // No status is shown for the copy, but message 206 names it should it
+    // fail, rather than the step before it.
+    m_strStatusText = FormatResourceString(IDS_STATUS_EXTRACTING, relative);
     const std::string folder = ParentPath(relative);
     if (!m_pTarget->CreateFolders(folder)) {
         throw CExtractionError("the licence's folder cannot be created or is a symbolic link");

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -22,6 +24,20 @@ std::vector<char*> PointersTo(const std::vector<std::string>& strings) {
     }
     pointers.push_back(nullptr);
     return pointers;
+}
+
+// Writes all of `text` unless the reader has gone.
+void WriteAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t nWritten = write(fd, text.data(), text.size());
+        if (nWritten < 0 && errno == EINTR) {
+            continue;
+        }
+        if (nWritten <= 0) {
+            break;
+        }
+        text.remove_prefix(static_cast<std::size_t>(nWritten));
+    }
 }
 
 } // namespace
@@ -110,16 +126,7 @@ void CChildProcess::WriteInputAndClose(std::string_view input) {
 }
 
 void CChildProcess::WriteInput(std::string_view input) {
-    while (!input.empty()) {
-        const ssize_t nWritten = write(m_nInputFd, input.data(), input.size());
-        if (nWritten < 0 && errno == EINTR) {
-            continue;
-        }
-        if (nWritten <= 0) {
-            break;
-        }
-        input.remove_prefix(static_cast<std::size_t>(nWritten));
-    }
+    WriteAll(m_nInputFd, input);
 }
 
 void CChildProcess::CloseOutput() {
@@ -170,6 +177,102 @@ int CChildProcess::Wait() {
     }
     m_pid = -1;
     return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 128 + WTERMSIG(nStatus);
+}
+
+namespace {
+
+// The exit status of a program that ended, as Wait reports it; empty while
+// it runs.
+std::optional<int> EndedStatus(pid_t& pid) {
+    int nStatus = 0;
+    pid_t ended = 0;
+    while ((ended = waitpid(pid, &nStatus, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    if (ended != pid) {
+        return std::nullopt;
+    }
+    pid = -1;
+    return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 128 + WTERMSIG(nStatus);
+}
+
+} // namespace
+
+std::optional<int> CChildProcess::WaitAtMost(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (const std::optional<int> status = EndedStatus(m_pid)) {
+            while (ReadSome()) {
+            }
+            return status;
+        }
+        poll(nullptr, 0, 10);
+    }
+    return std::nullopt;
+}
+
+CTerminalProcess::CTerminalProcess(const std::vector<std::string>& argv,
+                                   const std::vector<std::string>& environment) {
+    const std::vector<char*> args = PointersTo(argv);
+    const std::vector<char*> env = PointersTo(environment);
+    m_pid = forkpty(&m_nTerminalFd, nullptr, nullptr, nullptr);
+    if (m_pid == 0) {
+        signal(SIGPIPE, SIG_DFL);
+        execve(args[0], args.data(), env.data());
+        _exit(127);
+    }
+    if (m_pid < 0) {
+        throw std::runtime_error("cannot start " + argv.front() + " on a terminal");
+    }
+}
+
+CTerminalProcess::~CTerminalProcess() {
+    if (m_pid > 0) {
+        kill(m_pid, SIGKILL);
+        int nStatus = 0;
+        waitpid(m_pid, &nStatus, 0);
+    }
+    close(m_nTerminalFd);
+}
+
+void CTerminalProcess::Type(std::string_view keys) {
+    WriteAll(m_nTerminalFd, keys);
+}
+
+bool CTerminalProcess::ReadSome(std::chrono::milliseconds limit) {
+    pollfd wait{m_nTerminalFd, POLLIN, 0};
+    if (poll(&wait, 1, static_cast<int>(limit.count())) <= 0) {
+        return false;
+    }
+    std::array<char, 4096> chunk{};
+    const ssize_t nRead = read(m_nTerminalFd, chunk.data(), chunk.size());
+    // EIO: the program ended and nothing holds the terminal any more.
+    if (nRead <= 0) {
+        return false;
+    }
+    m_strOutput.append(chunk.data(), static_cast<std::size_t>(nRead));
+    return true;
+}
+
+bool CTerminalProcess::ReadUntil(std::string_view marker, std::chrono::milliseconds limit) {
+    while (m_strOutput.find(marker) == std::string::npos) {
+        if (!ReadSome(limit)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<int> CTerminalProcess::WaitAtMost(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (const std::optional<int> status = EndedStatus(m_pid)) {
+            while (ReadSome(std::chrono::milliseconds(0))) {
+            }
+            return status;
+        }
+        ReadSome(std::chrono::milliseconds(10));
+    }
+    return std::nullopt;
 }
 
 std::vector<std::string> ConsoleEnvironment(const std::string& directory) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -38,6 +40,10 @@ public:
     // has ended), then waits for the program. Returns its exit status, or
     // 128 + the signal that ended it.
     int Wait();
+    // The same, but a program that has not ended after `limit` is left
+    // running (the destructor ends it) and the result is empty: a test of
+    // something that must end fails instead of hanging.
+    [[nodiscard]] std::optional<int> WaitAtMost(std::chrono::milliseconds limit);
 
     [[nodiscard]] const std::string& GetOutput() const { return m_strOutput; }
 
@@ -47,6 +53,36 @@ private:
     pid_t m_pid = -1;
     int m_nInputFd = -1;
     int m_nOutputFd = -1;
+    std::string m_strOutput;
+};
+
+// A program started on a pseudo-terminal of its own, as from a terminal
+// window: the terminal is its standard input, output and error and its
+// controlling terminal, and it runs in the terminal's foreground, so that
+// Ctrl+C typed on it interrupts the program.
+class CTerminalProcess {
+public:
+    // Throws std::runtime_error when the program cannot be started.
+    CTerminalProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment);
+    ~CTerminalProcess();
+    CTerminalProcess(const CTerminalProcess&) = delete;
+    CTerminalProcess& operator=(const CTerminalProcess&) = delete;
+
+    // Types on the terminal ("\x03" is Ctrl+C, "\r" Enter).
+    void Type(std::string_view keys);
+    // Reads what the terminal shows until it holds `marker`; false when the
+    // program ended first or nothing came for `limit`.
+    bool ReadUntil(std::string_view marker, std::chrono::milliseconds limit);
+    // As CChildProcess::WaitAtMost.
+    [[nodiscard]] std::optional<int> WaitAtMost(std::chrono::milliseconds limit);
+
+    [[nodiscard]] const std::string& GetOutput() const { return m_strOutput; }
+
+private:
+    bool ReadSome(std::chrono::milliseconds limit);
+
+    pid_t m_pid = -1;
+    int m_nTerminalFd = -1;
     std::string m_strOutput;
 };
 

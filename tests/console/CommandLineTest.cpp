@@ -1,6 +1,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -24,6 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 constexpr const char* kPassword = "s3cret";
 
@@ -65,7 +73,9 @@ struct CCommandLineCase {
     const char* m_pszName;
     EArchive m_archive;
     bool m_bExistingTree;   // the target holds an older readme.txt
-    std::vector<std::string> m_args;  // "@T" is the target, "@P" the password file, "@W" a wrong one
+    // "@T" is the target, "@P" the password file, "@W" a wrong one, "@L" one
+    // whose line is too long, "@R" the test's folder
+    std::vector<std::string> m_args;
     int m_nStatus;
     const char* m_pszMessage;  // on standard error
     const char* m_pszOutput;   // on standard output
@@ -89,6 +99,8 @@ protected:
         WriteFile(m_root / "licence.txt", "Terms of use.\n");
         WriteFile(m_root / "password.txt", std::string(kPassword) + "\n");
         WriteFile(m_root / "wrong.txt", "not-it\n");
+        // One byte past the longest line that is read.
+        WriteFile(m_root / "long.txt", std::string(4096, 'x'));
     }
     void TearDown() override { fs::remove_all(m_root); }
 
@@ -158,6 +170,8 @@ protected:
             argv.push_back(arg == "@T"   ? Target().string()
                            : arg == "@P" ? (m_root / "password.txt").string()
                            : arg == "@W" ? (m_root / "wrong.txt").string()
+                           : arg == "@L" ? (m_root / "long.txt").string()
+                           : arg == "@R" ? m_root.string()
                                          : arg);
         }
         std::vector<std::string> environment = ConsoleEnvironment(m_root.string());
@@ -228,16 +242,70 @@ TEST_P(CommandLineTest, ExitStatusMessageAndTree) {
 // characters are shown, never sent to the terminal.
 TEST_F(CommandLineTest, ArchiveTextsAreShownEscaped) {
     WriteFile(m_root / "src" / "\x1b]0;owned\x07.txt", "x");
+    // A line separator would start a new line of the listing that looks like an entry.
+    WriteFile(m_root / "src" / "setup.txt\xe2\x80\xa8       17  2024-01-01 00:00  -rw-r--r--  fake.txt", "x");
     WriteFile(m_root / "licence.txt", "Terms\x1b[2J of use.\n");
     Pack(EArchive::Plain);
 
     EXPECT_EQ(Run({"--list"}), 0) << m_strErr;
     EXPECT_EQ(m_strOut.find('\x1b'), std::string::npos);
     EXPECT_THAT(m_strOut, HasSubstr("\\x1B]0;owned\\x07.txt"));
+    EXPECT_EQ(m_strOut.find("\xe2\x80\xa8"), std::string::npos);
+    EXPECT_THAT(m_strOut, HasSubstr("setup.txt\\u2028       17"));
 
     EXPECT_EQ(Run({"--show-licence"}), 0) << m_strErr;
     EXPECT_EQ(m_strOut.find('\x1b'), std::string::npos);
     EXPECT_THAT(m_strOut, HasSubstr("Terms\\x1B[2J of use."));
+}
+
+// A FIFO that no one writes to opens at once and is waited for; Ctrl+C
+// ends the wait (the handler lets system calls resume, but not the wait).
+TEST_F(CommandLineTest, CtrlCEndsTheWaitForAPasswordFromAFifo) {
+    Pack(EArchive::Protected);
+    const fs::path fifo = m_root / "password.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    CChildProcess child({Archive().string(), "--list", "--password-file", fifo.string()},
+                        ConsoleEnvironment(m_root.string()));
+    child.WriteInputAndClose("");
+    // Opening for writing without waiting succeeds once a reader has it
+    // open; the writer stays, silent, so the reader keeps waiting.
+    int nWriter = -1;
+    for (int i = 0; i < 1000 && nWriter < 0; ++i) {
+        nWriter = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (nWriter < 0) {
+            poll(nullptr, 0, 10);
+        }
+    }
+    ASSERT_GE(nWriter, 0) << "the archive never opened the FIFO";
+    child.Signal(SIGINT);
+    const std::optional<int> status = child.WaitAtMost(std::chrono::seconds(20));
+    close(nWriter);
+    ASSERT_TRUE(status.has_value()) << "Ctrl+C did not end the wait";
+    EXPECT_EQ(*status, ExitCancelled) << child.GetOutput();
+}
+
+// At the terminal's prompt the password is typed without echo, and Ctrl+C
+// cancels the run like everywhere else.
+TEST_F(CommandLineTest, PasswordPromptOnTheTerminal) {
+    Pack(EArchive::Protected);
+    {
+        CTerminalProcess typed({Archive().string(), "--list"}, ConsoleEnvironment(m_root.string()));
+        ASSERT_TRUE(typed.ReadUntil("Password: ", std::chrono::seconds(20))) << typed.GetOutput();
+        typed.Type(std::string(kPassword) + "\r");
+        const std::optional<int> status = typed.WaitAtMost(std::chrono::seconds(20));
+        ASSERT_TRUE(status.has_value());
+        EXPECT_EQ(*status, ExitDone) << typed.GetOutput();
+        EXPECT_THAT(typed.GetOutput(), HasSubstr("readme.txt"));
+        EXPECT_EQ(typed.GetOutput().find(kPassword), std::string::npos) << "echoed";
+    }
+    CTerminalProcess interrupted({Archive().string(), "--list"}, ConsoleEnvironment(m_root.string()));
+    ASSERT_TRUE(interrupted.ReadUntil("Password: ", std::chrono::seconds(20))) << interrupted.GetOutput();
+    interrupted.Type("s3");
+    interrupted.Type("\x03");
+    const std::optional<int> status = interrupted.WaitAtMost(std::chrono::seconds(20));
+    ASSERT_TRUE(status.has_value()) << "Ctrl+C did not end the prompt";
+    EXPECT_EQ(*status, ExitCancelled) << interrupted.GetOutput();
+    EXPECT_THAT(interrupted.GetOutput(), Not(HasSubstr("readme.txt")));
 }
 
 const std::vector<std::string> kInstall = {"--unattended", "--target", "@T", "--accept-licence"};
@@ -374,6 +442,16 @@ INSTANTIATE_TEST_SUITE_P(
         CCommandLineCase{"MissingPasswordFile", EArchive::Protected, false,
                          With(kInstall, {"--password-file", "/nonexistent/pw"}), ExitUsage,
                          "cannot read the password", "", ETree::Untouched},
+        // Read up to the line limit at most, and only from what can hold a
+        // line: a device of endless zeros or a directory is refused unread.
+        CCommandLineCase{"PasswordLineTooLong", EArchive::Protected, false, With(kInstall, {"--password-file", "@L"}),
+                         ExitUsage, "long.txt: the first line is longer than 4095 bytes", "", ETree::Untouched},
+        CCommandLineCase{"PasswordFromADevice", EArchive::Protected, false,
+                         With(kInstall, {"--password-file", "/dev/zero"}), ExitUsage,
+                         "/dev/zero: not a regular file, a terminal or a pipe", "", ETree::Untouched},
+        CCommandLineCase{"PasswordFromAFolder", EArchive::Protected, false,
+                         With(kInstall, {"--password-file", "@R"}), ExitUsage,
+                         ": not a regular file, a terminal or a pipe", "", ETree::Untouched},
         CCommandLineCase{"FixedTargetRefusesAnother", EArchive::Forced, false, kInstall, ExitUsage,
                          "installs into", "", ETree::Untouched},
         CCommandLineCase{"RelativeTargetRefused", EArchive::Plain, false,

@@ -91,6 +91,14 @@ INSTANTIATE_TEST_SUITE_P(
         CEscapeCase{"C1AsCharacters", "\xc2\x9b""1m\xc2\x85", false, "\\u009B1m\\u0085"},
         CEscapeCase{"BidiControls", "a\xe2\x80\xae" "b\xe2\x81\xa6" "c\xe2\x80\x8f\xd8\x9c", false,
                     "a\\u202Eb\\u2066c\\u200F\\u061C"},
+        // A new line inside one name, shaping and mirroring switched, text
+        // hidden in an annotation; the joiners that make emoji stay.
+        CEscapeCase{"LineSeparatorsAndFormatControls",
+                    "a\xe2\x80\xa8" "b\xe2\x80\xa9" "c\xe2\x81\xaa" "d\xe2\x81\xaf" "e\xef\xbf\xb9" "f\xef\xbf\xbb"
+                    "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb",
+                    false,
+                    "a\\u2028b\\u2029c\\u206Ad\\u206Fe\\uFFF9f\\uFFFB"
+                    "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb"},
         CEscapeCase{"Utf8Kept", "Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac \xf0\x9f\x93\xa6", false,
                     "Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac \xf0\x9f\x93\xa6"},
         CEscapeCase{"NotUtf8", "\x9b\xff\xc0\xaf\xed\xa0\x80\xe2\x80", false,

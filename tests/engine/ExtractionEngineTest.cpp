@@ -205,7 +205,7 @@ const CFailureCase kFailures[] = {
          theProject.DeployLicensePath = "licence.txt";
          fs::create_directory(t.At("licence.txt"));
      },
-     [](const CEngineTest&) { return ErrorWhen("reading the archive"); },
+     [](const CEngineTest&) { return ErrorWhen("extracting licence.txt"); },
      [](const CEngineTest& t) { EXPECT_FALSE(Exists(t.At("a.txt"))); }},
     {"DirectoryEntryOverAnExistingFileFails",
      [](CEngineTest& t) {

@@ -105,6 +105,22 @@ INSTANTIATE_TEST_SUITE_P(
                     CSharedFileCase{"HardLink", [](const fs::path& victim, const fs::path& at) { fs::create_hard_link(victim, at); }}),
     RowName<CSharedFileCase>);
 
+// A copy that fails is named as what it is, also on a later run, which
+// reads the archive without a status of its own before the copy.
+TEST_F(ExtractionLicenceTest, ACopyThatFailsIsNamedInTheMessage) {
+    SetArchive(CZipBuilder().File("a.txt", "a"));
+    theProject.DeployLicensePath = "eula.txt";
+    Run();
+    ASSERT_TRUE(Succeeded()) << FailureMessage();
+
+    fs::remove(At("eula.txt"));
+    fs::create_directory(At("eula.txt"));
+    NextRun();
+    Run();
+
+    EXPECT_EQ(FailureMessage(), ErrorWhen("extracting eula.txt"));
+}
+
 TEST_F(ExtractionLicenceTest, IsNotWrittenThroughALinkedFolder) {
     SetArchive(CZipBuilder().File("a.txt", "a"));
     theProject.DeployLicensePath = "docs/eula.txt";
@@ -113,7 +129,7 @@ TEST_F(ExtractionLicenceTest, IsNotWrittenThroughALinkedFolder) {
 
     Run();
 
-    EXPECT_EQ(FailureMessage(), ErrorWhen("reading the archive"));
+    EXPECT_EQ(FailureMessage(), ErrorWhen("extracting docs/eula.txt"));
     EXPECT_TRUE(fs::is_empty(m_outside / "elsewhere"));
     EXPECT_FALSE(Exists(At("a.txt")));
 }

@@ -69,12 +69,13 @@ TEST_F(ExtractionPasswordTest, ARunAfterAFailureNeitherLoadsNorDecryptsAgain) {
     theProject.DeployLicensePath = "eula.txt";
     fs::create_directory(At("eula.txt"));  // the licence cannot be written
 
+    // The message names the licence copy, not the step before it.
     Run();
-    EXPECT_EQ(FailureMessage(), ErrorWhen("decrypting... (this may take a while)"));
+    EXPECT_EQ(FailureMessage(), ErrorWhen("extracting eula.txt"));
 
     NextRun();
     Run();
-    EXPECT_EQ(FailureMessage(), ErrorWhen(""));
+    EXPECT_EQ(FailureMessage(), ErrorWhen("extracting eula.txt"));
     EXPECT_TRUE(m_host.m_statuses.empty());
 
     fs::remove(At("eula.txt"));

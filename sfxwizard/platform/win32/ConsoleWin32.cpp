@@ -2,16 +2,20 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "Console.h"
 #include "ConsoleInterrupt.h"
 #include "LineGatherer.h"
+#include "SecretLineOutcome.h"
 #include "WideText.h"
 
 namespace {
 
-constexpr std::size_t kMaxLine = 4095;
+// How often a wait for input looks whether the user interrupted it.
+constexpr DWORD kInterruptCheckMs = 20;
 
 HANDLE HandleOf(EStandardStream stream) {
     switch (stream) {
@@ -31,38 +35,72 @@ bool IsConsole(HANDLE handle) {
            GetConsoleMode(handle, &mode) != FALSE;
 }
 
-// Reads up to the first LF, one byte at a time, so that nothing after the
-// line is taken. The end of a pipe counts as the end of the line.
-bool ReadOneLine(HANDLE handle, std::string& strLine) {
-    return GatherLine(
-        [handle](char& c) {
-            DWORD read = 0;
-            if (ReadFile(handle, &c, 1, &read, nullptr) == FALSE) {
-                return GetLastError() == ERROR_BROKEN_PIPE ? EByteRead::End : EByteRead::Error;
-            }
-            return read == 0 ? EByteRead::End : EByteRead::Byte;
-        },
-        kMaxLine, strLine);
+// One byte of a file or a pipe. A pipe is waited for in short steps, so
+// that Ctrl+C (whose handler runs on a thread of its own and cannot end a
+// read) ends the wait; the end of a pipe counts as the end of the line.
+EByteRead ReadByte(HANDLE handle, bool bPipe, const std::function<bool()>& isInterrupted, char& c) {
+    while (bPipe) {
+        DWORD available = 0;
+        if (PeekNamedPipe(handle, nullptr, 0, nullptr, &available, nullptr) == FALSE) {
+            return GetLastError() == ERROR_BROKEN_PIPE ? EByteRead::End : EByteRead::Error;
+        }
+        if (available != 0) {
+            break;
+        }
+        if (isInterrupted && isInterrupted()) {
+            return EByteRead::Interrupted;
+        }
+        Sleep(kInterruptCheckMs);
+    }
+    DWORD read = 0;
+    if (ReadFile(handle, &c, 1, &read, nullptr) == FALSE) {
+        return GetLastError() == ERROR_BROKEN_PIPE ? EByteRead::End : EByteRead::Error;
+    }
+    return read == 0 ? EByteRead::End : EByteRead::Byte;
 }
 
 // A line typed on the console, as UTF-8 whatever the console's code page.
-bool ReadConsoleLine(HANDLE handle, std::string& strLine) {
+// Before the line is typed the console is waited for in short steps; once
+// typing began, Ctrl+C ends the console's read early, and the handler's
+// flag then tells.
+ELineGathered ReadConsoleLine(HANDLE handle, const std::function<bool()>& isInterrupted, std::string& strLine) {
     std::wstring line;
+    bool bTyping = false;
     for (;;) {
+        if (isInterrupted && isInterrupted()) {
+            SecureZeroMemory(line.data(), line.size() * sizeof(wchar_t));
+            return ELineGathered::Interrupted;
+        }
+        if (!bTyping && WaitForSingleObject(handle, kInterruptCheckMs) == WAIT_TIMEOUT) {
+            continue;
+        }
+        bTyping = true;
         wchar_t c = 0;
         DWORD read = 0;
         if (ReadConsoleW(handle, &c, 1, &read, nullptr) == FALSE) {
-            return false;
+            // Ctrl+C aborts the read before its handler, on another
+            // thread, has raised the flag: give it a moment.
+            if (GetLastError() != ERROR_OPERATION_ABORTED) {
+                SecureZeroMemory(line.data(), line.size() * sizeof(wchar_t));
+                return ELineGathered::Failed;
+            }
+            Sleep(kInterruptCheckMs);
+            continue;
         }
         if (read == 0 || c == L'\n') {
             break;
         }
-        if (c != L'\r' && line.size() < kMaxLine) {
+        if (c != L'\r') {
+            if (line.size() >= kMaxSecretLine) {
+                SecureZeroMemory(line.data(), line.size() * sizeof(wchar_t));
+                return ELineGathered::TooLong;
+            }
             line += c;
         }
     }
     strLine = NarrowToUtf8(line);
-    return true;
+    SecureZeroMemory(line.data(), line.size() * sizeof(wchar_t));
+    return ELineGathered::Line;
 }
 
 // The system's own words for an error, as strerror gives them on Linux
@@ -78,51 +116,63 @@ std::string ErrorText(DWORD nError) {
     return nLength == 0 ? "error " + std::to_string(nError) : NarrowToUtf8(std::wstring_view(text, nLength));
 }
 
+ESecretLine ReadFrom(HANDLE handle, const std::string& strSource, const char* pszPrompt,
+                     const std::function<bool()>& isInterrupted, std::string& strLine, std::string& strError) {
+    if (IsConsole(handle)) {
+        DWORD mode = 0;
+        GetConsoleMode(handle, &mode);
+        SetConsoleMode(handle, mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
+        std::fputs(pszPrompt, stderr);
+        std::fflush(stderr);
+        const ELineGathered gathered = ReadConsoleLine(handle, isInterrupted, strLine);
+        const DWORD nError = GetLastError();
+        SetConsoleMode(handle, mode);
+        std::fputs("\n", stderr);
+        return SecretLineOutcome(gathered, strSource, ErrorText(nError), strLine, strError);
+    }
+    // A device that never ends (NUL, a serial port) is refused before it is read.
+    const DWORD type = GetFileType(handle);
+    if (type != FILE_TYPE_DISK && type != FILE_TYPE_PIPE) {
+        strError = strSource + ": not a regular file, a console or a pipe";
+        return ESecretLine::Failed;
+    }
+    DWORD nError = 0;
+    const ELineGathered gathered = GatherLine(
+        [&](char& c) {
+            const EByteRead result = ReadByte(handle, type == FILE_TYPE_PIPE, isInterrupted, c);
+            nError = GetLastError();
+            return result;
+        },
+        kMaxSecretLine, strLine);
+    return SecretLineOutcome(gathered, strSource, ErrorText(nError), strLine, strError);
+}
+
 } // namespace
 
 bool IsTerminal(EStandardStream stream) {
     return IsConsole(HandleOf(stream));
 }
 
-bool ReadSecretLine(const std::string& path, const char* pszPrompt, std::string& strLine, std::string& strError) {
-    if (path != "-") {
-        const std::optional<std::wstring> wide = WidenUtf8(path);
-        HANDLE file = wide ? CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                         FILE_ATTRIBUTE_NORMAL, nullptr)
-                           : INVALID_HANDLE_VALUE;
-        if (file == INVALID_HANDLE_VALUE) {
-            strError = path + ": " + ErrorText(GetLastError());
-            return false;
-        }
-        const bool bRead = ReadOneLine(file, strLine);
-        const DWORD nError = GetLastError();
-        CloseHandle(file);
-        if (!bRead) {
-            strError = path + ": " + ErrorText(nError);
-        }
-        return bRead;
+ESecretLine ReadSecretLine(const std::string& path, const char* pszPrompt,
+                           const std::function<bool()>& isInterrupted, std::string& strLine,
+                           std::string& strError) {
+    strLine.clear();
+    if (path == "-") {
+        return ReadFrom(HandleOf(EStandardStream::Input), "standard input", pszPrompt, isInterrupted, strLine,
+                        strError);
     }
-    HANDLE input = HandleOf(EStandardStream::Input);
-    if (!IsConsole(input)) {
-        if (!ReadOneLine(input, strLine)) {
-            strError = "standard input: " + ErrorText(GetLastError());
-            return false;
-        }
-        return true;
+    // A named pipe without a free instance fails at once rather than wait.
+    const std::optional<std::wstring> wide = WidenUtf8(path);
+    HANDLE file = wide ? CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr)
+                       : INVALID_HANDLE_VALUE;
+    if (file == INVALID_HANDLE_VALUE) {
+        strError = path + ": " + ErrorText(GetLastError());
+        return ESecretLine::Failed;
     }
-    DWORD mode = 0;
-    GetConsoleMode(input, &mode);
-    std::fputs(pszPrompt, stderr);
-    std::fflush(stderr);
-    SetConsoleMode(input, mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
-    const bool bRead = ReadConsoleLine(input, strLine);
-    const DWORD nError = GetLastError();
-    SetConsoleMode(input, mode);
-    std::fputs("\n", stderr);
-    if (!bRead) {
-        strError = "standard input: " + ErrorText(nError);
-    }
-    return bRead;
+    const ESecretLine result = ReadFrom(file, path, pszPrompt, isInterrupted, strLine, strError);
+    CloseHandle(file);
+    return result;
 }
 
 void UseCallerConsole() {

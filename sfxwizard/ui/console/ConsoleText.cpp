@@ -92,11 +92,15 @@ std::string HexEscape(char cPrefix, std::uint32_t nValue, int nDigits) {
     return strEscape;
 }
 
-// Controls that reorder text on a terminal that applies the bidirectional
-// algorithm: marks, embeddings, overrides and isolates.
-bool IsBidiControl(std::uint32_t nCode) {
-    return nCode == 0x061C || nCode == 0x200E || nCode == 0x200F || (nCode >= 0x202A && nCode <= 0x202E) ||
-           (nCode >= 0x2066 && nCode <= 0x2069);
+// Characters beyond C0 and C1 that move the cursor, reorder what follows
+// or hide it: the line and paragraph separators (a new line on terminals
+// and in many viewers), the bidirectional marks, embeddings, overrides and
+// isolates (which reorder text on a terminal that applies the algorithm),
+// the deprecated format controls that switch shaping and mirroring, and
+// the interlinear annotation marks (whose text a viewer may not show).
+bool IsLayoutControl(std::uint32_t nCode) {
+    return nCode == 0x061C || nCode == 0x200E || nCode == 0x200F || (nCode >= 0x2028 && nCode <= 0x202E) ||
+           (nCode >= 0x2066 && nCode <= 0x206F) || (nCode >= 0xFFF9 && nCode <= 0xFFFB);
 }
 
 // The length of the well-formed UTF-8 sequence at the start of text (no
@@ -164,7 +168,7 @@ std::vector<CTerminalUnit> TerminalUnits(std::string_view text, bool bKeepLineEn
             add(std::string(1, static_cast<char>(cByte)), 1);
             ++i;
         } else if (std::uint32_t nCode = 0; const std::size_t nLength = DecodeUtf8(text.substr(i), nCode)) {
-            if (nCode <= 0x9F || IsBidiControl(nCode)) {
+            if (nCode <= 0x9F || IsLayoutControl(nCode)) {
                 add(HexEscape('u', nCode, 4), 6);
             } else {
                 add(std::string(text.substr(i, nLength)), 1);

@@ -31,7 +31,8 @@
 
 // The text as it may reach a terminal: nothing in it can move the cursor,
 // change colours or titles, ring the bell or reorder what follows. Control
-// characters (C0, DEL, C1), bidirectional controls and bytes that are not
+// characters (C0, DEL, C1), the line and paragraph separators (U+2028,
+// U+2029), bidirectional and other format controls and bytes that are not
 // UTF-8 become visible escapes ("\x1B", "\u202E"); a tab becomes blanks to
 // the next column of 8. With bKeepLineEnds, LF stays and a CR before it
 // goes (the text's lines); otherwise they are escaped like the rest.
