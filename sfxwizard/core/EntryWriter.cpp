@@ -28,10 +28,21 @@ public:
         m_progress(chunk.size());
     }
 
-    std::span<std::uint8_t> MapWhole(std::uint64_t size) override {
-        const std::span<std::uint8_t> memory = m_file.MapForWriting(size);
-        m_nMapped = memory.size();
-        return memory;
+    // The decoder fills the file's memory on a thread of its own; this one
+    // keeps the interface alive meanwhile (progress with 0 bytes).
+    bool FillWhole(std::uint64_t size, const Filler& fill) override {
+        switch (m_file.FillInPlace(size, fill, [this] { m_progress(0); })) {
+        case IWritableFile::EFill::NotMapped:
+            return false;
+        case IWritableFile::EFill::Lost:
+            // No system call failed: the reason is what the file's size says.
+            ThrowFileError("cannot write the file ", m_relative,
+                           "the file was cut short by another program while it was written");
+        case IWritableFile::EFill::Filled:
+            break;
+        }
+        m_nMapped = static_cast<std::size_t>(size);
+        return true;
     }
 
     // The mapped data counts as written once the reader has checked it.

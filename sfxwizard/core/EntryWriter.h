@@ -13,8 +13,10 @@
 // their folders must exist. Failures throw CExtractionError (file errors) or
 // CZipException (entry data).
 
-// Called after every chunk of a file's data is written, with its size; may
-// throw to stop the entry.
+// Called after every chunk of a file's data is written, with its size, and
+// with 0 every few milliseconds while a large entry is decoded straight into
+// its file (IWritableFile::FillInPlace), so that the user interface stays
+// alive during it; may throw to stop the entry.
 using WriteProgress = std::function<void(std::size_t bytes)>;
 
 // Streams the entry's checked data into `file`, the new file that

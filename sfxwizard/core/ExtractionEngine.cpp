@@ -120,9 +120,11 @@ private:
             throw CRunAborted();
         }
     }
+    // 0 bytes: a large entry is being decoded straight into its file, whose
+    // writer says so every few milliseconds.
     void CountWritten(std::size_t bytes) {
         m_nBytesSincePump += bytes;
-        if (m_nBytesSincePump >= kPumpInterval) {
+        if (bytes == 0 || m_nBytesSincePump >= kPumpInterval) {
             PumpAndCheckAbort();
         }
     }

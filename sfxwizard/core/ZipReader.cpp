@@ -650,13 +650,17 @@ bool CZipReader::Extract(std::uint64_t index, IEntrySink& sink) const {
             deliver(ReadPayload(dataStart + pos, std::min<std::uint64_t>(kBufferSize, dataSize - pos),
                                 m_scratch.m_dataBuffer));
         }
-    } else if (const auto whole = DecodableInPlace(m_payload, dataSize, size) ? sink.MapWhole(size)
-                                                                                : std::span<std::uint8_t>{};
-               !whole.empty()) {
-        // A large entry of a plain payload, decoded straight into the output.
-        m_scratch.Inflater().Inflate(ReadPayload(dataStart, dataSize, m_scratch.m_dataBuffer), whole);
+    } else if (DecodableInPlace(m_payload, dataSize, size) &&
+               sink.FillWhole(size, [&inflater = m_scratch.Inflater(),
+                                     input = ReadPayload(dataStart, dataSize, m_scratch.m_dataBuffer),
+                                     &crc](std::span<std::uint8_t> whole) {
+                   // A large entry of a plain payload, decoded straight into
+                   // the output: libdeflate's loop and the CRC's, which hold
+                   // nothing to destroy if they are stopped.
+                   inflater.Inflate(input, whole);
+                   crc = Crc32(0, whole);
+               })) {
         produced = size;
-        crc = Crc32(0, whole);
     } else {
         InflateStreaming(dataStart, dataSize, deliver);
     }

@@ -38,12 +38,18 @@ public:
     // Takes the next piece of the entry's data; may throw to stop.
     virtual void Write(std::span<const std::uint8_t> chunk) = 0;
 
-    // Writable memory for all `size` bytes of a large entry, which the
-    // reader then decodes straight into (a mapped output file), or an empty
-    // span when the sink cannot give it (the data then comes through Write).
-    virtual std::span<std::uint8_t> MapWhole(std::uint64_t size) {
+    // Lets the reader decode all `size` bytes of a large entry straight
+    // into the sink's own memory (a mapped output file): `fill` is called
+    // with that memory, perhaps on another thread, and may be stopped in the
+    // middle (see IWritableFile::FillInPlace), so it holds nothing that
+    // needs destroying while it works on the memory. False when the sink
+    // cannot (the data then comes through Write); true once `fill` is done.
+    // Throws what `fill` throws, or to stop.
+    using Filler = std::function<void(std::span<std::uint8_t>)>;
+    virtual bool FillWhole(std::uint64_t size, const Filler& fill) {
         static_cast<void>(size);
-        return {};
+        static_cast<void>(fill);
+        return false;
     }
 };
 

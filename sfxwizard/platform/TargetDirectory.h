@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -27,17 +29,37 @@ public:
     // The identity of the open file; nullopt when the system cannot tell.
     [[nodiscard]] virtual std::optional<CFileIdentity> GetIdentity() const = 0;
 
-    // Memory that is the file's content, `size` bytes, for a file that
-    // nothing was written to yet: the space is reserved on the disk first,
-    // so that a full disk fails here and never while the memory is filled.
-    // The memory stays valid until SetAttributes, Close or destruction,
-    // whichever comes first. An empty span when the file cannot be mapped
-    // (too large, no room, a system that cannot): the caller then writes
-    // with Write, and the file is as it was.
-    virtual std::span<std::uint8_t> MapForWriting(std::uint64_t size) {
+    // How FillInPlace ended.
+    enum class EFill {
+        Filled,     // the file holds the `size` bytes that `fill` wrote
+        NotMapped,  // nothing was done: the caller writes with Write instead
+        Lost,       // the file was shrunk beneath its memory while `fill` worked (by
+                    // another program): `fill` was stopped there, the content is incomplete
+    };
+    // Writes straight into the file's memory; called with all of it.
+    using Filler = std::function<void(std::span<std::uint8_t>)>;
+
+    // Fills a file that nothing was written to yet with `size` bytes that
+    // `fill` puts straight into the file's own memory (a shared mapping, so
+    // a decoder needs no buffer and no write). The space is reserved on the
+    // disk first, so that a full disk is NotMapped and never a fault while
+    // the memory is filled; so is a file too large to map, or one that
+    // others than its owner may open, or a system that cannot map. `fill` runs on a
+    // thread of its own where the system gives one; meanwhile this thread
+    // calls `whileFilling` every few milliseconds (kFillCheckInterval), so
+    // that the user interface stays alive and can stop the work. What `fill`
+    // throws comes out of FillInPlace; so does what `whileFilling` throws,
+    // once `fill` has been stopped. `fill` can be stopped in the middle of
+    // its work (when the memory goes from under it): it must hold nothing
+    // that needs destroying while it reads or writes the memory, such as a
+    // plain decoding or checksum loop.
+    virtual EFill FillInPlace(std::uint64_t size, const Filler& fill, const std::function<void()>& whileFilling) {
         static_cast<void>(size);
-        return {};
+        static_cast<void>(fill);
+        static_cast<void>(whileFilling);
+        return EFill::NotMapped;
     }
+    static constexpr std::chrono::milliseconds kFillCheckInterval{5};
 
     // Sets the permission bits (rwx of owner, group and others only) and the
     // last-write time (seconds since the Unix epoch; the last-access time

@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -125,9 +126,9 @@ TEST_P(TargetDirectoryTest, CreatesFoldersFilesAndLinksBelowTheRoot) {
     EXPECT_EQ(Mode(m_root / "a/b/c"), 0750u);
 }
 
-// A mapped file holds what was put into its memory; a file that cannot be
-// mapped is left empty for Write, as if nothing had been asked.
-TEST_P(TargetDirectoryTest, MappedFilesHoldTheirMemoryAndRefusalsLeaveThemWritable) {
+// A file filled in place holds what was put into its memory; a file that
+// cannot be mapped is left empty for Write, as if nothing had been asked.
+TEST_P(TargetDirectoryTest, FilledFilesHoldTheirMemoryAndRefusalsLeaveThemWritable) {
     ASSERT_NE(m_target, nullptr);
     const mode_t oldMask = umask(022);
     const std::unique_ptr<IWritableFile> mapped = m_target->CreateFile("mapped");
@@ -138,22 +139,83 @@ TEST_P(TargetDirectoryTest, MappedFilesHoldTheirMemoryAndRefusalsLeaveThemWritab
     // Its mode lets others write it (and shrink it under a mapping).
     ASSERT_TRUE(shared->SetAttributes(0666, 1600000000));
 
-    const std::span<std::uint8_t> memory = mapped->MapForWriting(3 << 20);
-    ASSERT_EQ(memory.size(), std::size_t{3} << 20);
-    std::fill(memory.begin(), memory.end(), std::uint8_t{'m'});
+    const auto fillWithM = [](std::span<std::uint8_t> memory) { std::fill(memory.begin(), memory.end(), 'm'); };
+    EXPECT_EQ(mapped->FillInPlace(3 << 20, fillWithM, [] {}), IWritableFile::EFill::Filled);
     EXPECT_TRUE(mapped->SetAttributes(0640, 1600000000));
     EXPECT_TRUE(mapped->Close());
     EXPECT_EQ(ReadText(m_root / "mapped"), std::string(std::size_t{3} << 20, 'm'));
     EXPECT_EQ(Mode(m_root / "mapped"), 0640u);
 
-    EXPECT_TRUE(huge->MapForWriting(std::uint64_t{3} << 30).empty());  // more than one mapping may be
-    EXPECT_TRUE(shared->MapForWriting(4096).empty());
+    // More than one mapping may be; others may write the other.
+    EXPECT_EQ(huge->FillInPlace(std::uint64_t{3} << 30, fillWithM, [] {}), IWritableFile::EFill::NotMapped);
+    EXPECT_EQ(shared->FillInPlace(4096, fillWithM, [] {}), IWritableFile::EFill::NotMapped);
     for (IWritableFile* file : {huge.get(), shared.get()}) {
         EXPECT_TRUE(file->Write(Bytes("written")));
         EXPECT_TRUE(file->Close());
     }
     EXPECT_EQ(ReadText(m_root / "huge"), "written");
     EXPECT_EQ(ReadText(m_root / "shared"), "written");
+}
+
+// Another program of the same user cuts the file short while it is filled:
+// the next store into the memory past the new end would be a bus error
+// that ends the process. It ends the filling instead, as a lost file.
+TEST_P(TargetDirectoryTest, AFileCutShortWhileFilledIsLostWithoutAFault) {
+    const std::unique_ptr<IWritableFile> file = m_target->CreateFile("victim");
+    ASSERT_TRUE(file);
+    bool bFilledToTheEnd = false;
+    const IWritableFile::EFill result = file->FillInPlace(
+        8 << 20,
+        [&](std::span<std::uint8_t> memory) {
+            std::fill_n(memory.begin(), 4096, 'a');
+            // As `truncate -s 4096 victim` from a shell would.
+            ASSERT_EQ(truncate((m_root / "victim").c_str(), 4096), 0);
+            std::fill(memory.begin(), memory.end(), 'b');
+            bFilledToTheEnd = true;
+        },
+        [] {});
+    EXPECT_EQ(result, IWritableFile::EFill::Lost);
+    EXPECT_FALSE(bFilledToTheEnd);
+    EXPECT_TRUE(file->Close());
+}
+
+// The thread that waits for the filling keeps the interface alive, and an
+// exception from it (the user's abort) stops the filling within a page:
+// the file is cut to nothing beneath it. What the filling throws comes out.
+TEST_P(TargetDirectoryTest, TheWaitForAFillingCanStopIt) {
+    struct CStopped {};
+    const std::unique_ptr<IWritableFile> stopped = m_target->CreateFile("stopped");
+    const std::unique_ptr<IWritableFile> failing = m_target->CreateFile("failing");
+    ASSERT_TRUE(stopped && failing);
+    std::atomic<int> nPasses{0};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    // Writes the file over and over; only the memory going away ends it
+    // (the deadline only keeps a broken stop from hanging the test).
+    const auto fillForever = [&](std::span<std::uint8_t> memory) {
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (std::size_t i = 0; i < memory.size(); i += 4096) {
+                memory[i] = 'x';
+            }
+            ++nPasses;
+        }
+    };
+    int nChecks = 0;
+    EXPECT_THROW(static_cast<void>(stopped->FillInPlace(16 << 20, fillForever,
+                                                        [&] {
+                                                            // Some filling was done before the stop.
+                                                            if (++nChecks >= 3 && nPasses > 0) {
+                                                                throw CStopped();
+                                                            }
+                                                        })),
+                 CStopped);
+    EXPECT_LT(std::chrono::steady_clock::now(), deadline) << "the filling was not stopped";
+    EXPECT_GE(nChecks, 3);
+    EXPECT_TRUE(stopped->Close());
+    EXPECT_EQ(fs::file_size(m_root / "stopped"), 0u);
+
+    EXPECT_THROW(static_cast<void>(failing->FillInPlace(
+                     1 << 20, [](std::span<std::uint8_t>) { throw std::range_error("damaged"); }, [] {})),
+                 std::range_error);
 }
 
 TEST_P(TargetDirectoryTest, RefusesClimbingAndNulBytes) {

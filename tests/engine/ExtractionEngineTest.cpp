@@ -2,13 +2,17 @@
 // disk, what the host is told, and every way a run can fail.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -477,6 +481,73 @@ TEST_F(ExtractionEngineTest, ACrcFailureInTheMappedFileRemovesIt) {
 
     EXPECT_EQ(FailureMessage(), ErrorWhen("extracting large.txt"));
     EXPECT_EQ(m_faults->Mappings(), 1);
+    EXPECT_EQ(ReadFile(At("first.txt")), "first");
+    EXPECT_FALSE(Exists(At("large.txt")));
+}
+
+// Another program of the user's cuts the file short while it is decoded
+// into its memory: without a guard the next store there would be a bus
+// error that ends the process. The entry fails instead, as a file error
+// with that reason (not as damage of the archive), and its file is removed.
+TEST_F(ExtractionEngineTest, AMappedFileCutShortByAnotherProgramFailsItsEntry) {
+    const mode_t oldMask = umask(022);
+    SetArchive(CZipBuilder().File("first.txt", "first").DeflatedFile("large.txt", LargeText()));
+    m_faults.emplace();
+    const fs::path large = At("large.txt");
+    m_faults->WrapFills([large](const IWritableFile::Filler& decode) -> IWritableFile::Filler {
+        return [large, &decode](std::span<std::uint8_t> memory) {
+            EXPECT_EQ(truncate(large.c_str(), 4096), 0);  // as `truncate -s 4096` would
+            decode(memory);
+        };
+    });
+
+    Run();
+    umask(oldMask);
+
+    EXPECT_EQ(FailureMessage(),
+              ErrorWhen("extracting large.txt: the file was cut short by another program while it was written"));
+    EXPECT_FALSE(m_engine.DidLastRunFindDamage());
+    EXPECT_EQ(ReadFile(At("first.txt")), "first");
+    EXPECT_FALSE(Exists(large));
+}
+
+// While a large entry is decoded into its file the interface is kept
+// alive, and an abort then stops the decoding in the middle: the run ends
+// as aborted and the file is removed. The decoding here never ends by
+// itself (it holds on to the memory until it goes away), so only the
+// abort can end it.
+TEST_F(ExtractionEngineTest, AnAbortStopsTheDecodingOfALargeEntry) {
+    const mode_t oldMask = umask(022);
+    SetArchive(CZipBuilder().File("first.txt", "first").DeflatedFile("large.txt", LargeText()));
+    m_faults.emplace();
+    std::atomic<bool> bDecoding{false};
+    std::atomic<bool> bDecoded{false};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    m_faults->WrapFills([&](const IWritableFile::Filler& decode) -> IWritableFile::Filler {
+        return [&](std::span<std::uint8_t> memory) {
+            bDecoding = true;
+            while (std::chrono::steady_clock::now() < deadline) {
+                memory[0] = 'w';
+                poll(nullptr, 0, 1);
+            }
+            decode(memory);
+            bDecoded = true;
+        };
+    });
+    int nPumpsWhileDecoding = 0;
+    m_host.m_onPump = [&](int) {
+        if (bDecoding && ++nPumpsWhileDecoding == 3) {
+            m_engine.RequestAbort();
+        }
+    };
+
+    Run();
+    umask(oldMask);
+
+    EXPECT_EQ(FailureMessage(), kAborted);
+    EXPECT_GE(nPumpsWhileDecoding, 3);
+    EXPECT_FALSE(bDecoded);
+    EXPECT_LT(std::chrono::steady_clock::now(), deadline) << "the decoding was not stopped";
     EXPECT_EQ(ReadFile(At("first.txt")), "first");
     EXPECT_FALSE(Exists(At("large.txt")));
 }

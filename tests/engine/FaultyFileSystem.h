@@ -45,6 +45,12 @@ public:
     // disk (ASCII lower case, say, as a file system that ignores case).
     void FoldNames(std::function<std::string(const std::string&)> fold) { m_fold = std::move(fold); }
 
+    // A file filled in place (IWritableFile::FillInPlace) is filled by what
+    // `wrap` makes of the engine's filler (it may watch it or hold it back).
+    void WrapFills(std::function<IWritableFile::Filler(const IWritableFile::Filler&)> wrap) {
+        m_wrapFill = std::move(wrap);
+    }
+
     [[nodiscard]] int Writes() const { return m_nWrites; }
     // Files whose content was given as mapped memory instead of written.
     [[nodiscard]] int Mappings() const { return m_nMappings; }
@@ -86,10 +92,11 @@ private:
             return m_bFailed ? std::string(std::strerror(ENOSPC)) : m_pFile->FailureReason();
         }
         [[nodiscard]] std::optional<CFileIdentity> GetIdentity() const override { return m_pFile->GetIdentity(); }
-        std::span<std::uint8_t> MapForWriting(std::uint64_t size) override {
-            const std::span<std::uint8_t> memory = m_pFile->MapForWriting(size);
-            m_owner.m_nMappings += memory.empty() ? 0 : 1;
-            return memory;
+        EFill FillInPlace(std::uint64_t size, const Filler& fill, const std::function<void()>& whileFilling) override {
+            const EFill result =
+                m_pFile->FillInPlace(size, m_owner.m_wrapFill ? m_owner.m_wrapFill(fill) : fill, whileFilling);
+            m_owner.m_nMappings += result == EFill::NotMapped ? 0 : 1;
+            return result;
         }
         bool SetAttributes(std::uint32_t mode, std::int64_t lastWriteTime) override {
             return m_pFile->SetAttributes(mode, lastWriteTime);
@@ -163,6 +170,7 @@ private:
     int m_nFailingWrite = 0;
     int m_nWrites = 0;
     int m_nMappings = 0;
+    std::function<IWritableFile::Filler(const IWritableFile::Filler&)> m_wrapFill;
     std::string m_strUnremovable;
     int m_nRefusals = 0;
     int m_nRemovalAttempts = 0;

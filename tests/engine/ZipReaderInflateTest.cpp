@@ -50,9 +50,10 @@ Bytes DeflatedArchive(const Bytes& plain, const SForgery& forgery) {
 class CMappingSink : public IEntrySink {
 public:
     void Write(std::span<const std::uint8_t> chunk) override { m_written.insert(m_written.end(), chunk.begin(), chunk.end()); }
-    std::span<std::uint8_t> MapWhole(std::uint64_t size) override {
+    bool FillWhole(std::uint64_t size, const Filler& fill) override {
         m_mapped.emplace(static_cast<std::size_t>(size), std::uint8_t{0xcc});
-        return *m_mapped;
+        fill(*m_mapped);
+        return true;
     }
     [[nodiscard]] Bytes Content() const { return m_mapped ? *m_mapped : m_written; }
 

@@ -2,24 +2,21 @@
 
 #include <fcntl.h>
 #include <linux/openat2.h>
-#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <unordered_set>
 #include <utility>
 #include <vector>
+
+#include "MappedFileFill.h"
 
 namespace {
 
@@ -30,15 +27,8 @@ constexpr mode_t kPermissionBits = 0777;
 constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // O_EXCL: a new file is created, never an existing one (a link, a FIFO, a
 // hard link to a file elsewhere) opened. Read and write: a shared mapping
-// that writes needs both.
+// that writes needs both (MappedFileFill.h).
 constexpr int kNewFileFlags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-
-// One mapping of a file's content is at most this large: beyond it a file
-// is written piece by piece, which needs no address space.
-constexpr std::uint64_t kMaxMappedSize = std::uint64_t{2} << 30;
-// The pages of a mapped output file are set up ahead of the decoder in steps
-// of this size.
-constexpr std::size_t kPopulateStep = std::size_t{64} << 20;
 
 class CDescriptor {
 public:
@@ -74,9 +64,6 @@ CFileIdentity IdentityOf(const struct stat& status) {
 class CPosixWritableFile : public IWritableFile {
 public:
     explicit CPosixWritableFile(int descriptor) : m_descriptor(descriptor) {}
-    ~CPosixWritableFile() override { Unmap(); }
-    CPosixWritableFile(const CPosixWritableFile&) = delete;
-    CPosixWritableFile& operator=(const CPosixWritableFile&) = delete;
 
     bool Write(std::span<const std::uint8_t> bytes) override {
         while (!bytes.empty()) {
@@ -93,39 +80,11 @@ public:
         return true;
     }
 
-    std::span<std::uint8_t> MapForWriting(std::uint64_t size) override {
-        if (size == 0 || size > kMaxMappedSize || !m_mapping.empty()) {
-            return {};
-        }
-        // A shared mapping faults (SIGBUS) when the file shrinks under it:
-        // only a file that no one else may write to is mapped (a new file is
-        // its owner's alone until SetAttributes, which unmaps it first), and
-        // only when its blocks are allocated (fallocate, never emulated by
-        // writing), so that a full disk is found now.
-        struct stat status {};
-        if (::fstat(m_descriptor.Get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size != 0 ||
-            (status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-            return {};
-        }
-        void* address = MAP_FAILED;
-        if (::fallocate(m_descriptor.Get(), 0, 0, static_cast<off_t>(size)) == 0) {
-            address = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED,
-                             m_descriptor.Get(), 0);
-        }
-        if (address == MAP_FAILED) {
-            // Back to an empty file for Write (a failed fallocate may have
-            // reserved part of the space).
-            static_cast<void>(::ftruncate(m_descriptor.Get(), 0));
-            return {};
-        }
-        m_mapping = std::span(static_cast<std::uint8_t*>(address), static_cast<std::size_t>(size));
-        StartPopulating(m_mapping.data(), m_mapping.size());
-        return m_mapping;
+    EFill FillInPlace(std::uint64_t size, const Filler& fill, const std::function<void()>& whileFilling) override {
+        return FillMappedFile(m_descriptor.Get(), size, fill, whileFilling);
     }
 
     bool SetAttributes(std::uint32_t mode, std::int64_t lastWriteTime) override {
-        // The mode may let others write (and shrink) the file: no mapping past here.
-        Unmap();
         const bool modeSet = ::fchmod(m_descriptor.Get(), static_cast<mode_t>(mode) & kPermissionBits) == 0;
         const timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(lastWriteTime), 0}};
         const bool timeSet = ::futimens(m_descriptor.Get(), times) == 0;
@@ -133,7 +92,6 @@ public:
     }
 
     bool Close() override {
-        Unmap();
         if (!m_descriptor.Close()) {
             m_nLastError = errno;
             return false;
@@ -154,55 +112,7 @@ public:
     }
 
 private:
-    // Sets up the pages of the fresh mapping as written to, on a thread of
-    // its own, a step ahead of the decoder that fills them. Otherwise the
-    // first store to each page traps into the file system to mark it dirty,
-    // which (on a virtual machine above all) can cost as much as decoding;
-    // MAP_POPULATE does not help there, since it maps the pages of a shared
-    // mapping read-only. Huge pages, where the page cache has them, cut the
-    // number of pages 512-fold. Everything here is a hint: without the
-    // thread, or on a kernel older than 5.14, the decoder's stores fault the
-    // pages in one at a time.
-    void StartPopulating(std::uint8_t* address, std::size_t size) {
-#ifdef MADV_HUGEPAGE
-        static_cast<void>(::madvise(address, size, MADV_HUGEPAGE));
-#endif
-#ifdef MADV_POPULATE_WRITE
-        try {
-            m_bStopPopulating.store(false, std::memory_order_relaxed);
-            m_populator = std::thread([this, address, size] {
-                for (std::size_t offset = 0;
-                     offset < size && !m_bStopPopulating.load(std::memory_order_relaxed);
-                     offset += kPopulateStep) {
-                    if (::madvise(address + offset, std::min(kPopulateStep, size - offset), MADV_POPULATE_WRITE) != 0) {
-                        return;
-                    }
-                }
-            });
-        } catch (const std::system_error&) {
-        }
-#else
-        static_cast<void>(address);
-        static_cast<void>(size);
-#endif
-    }
-
-    void Unmap() {
-        if (m_populator.joinable()) {
-            // A mapping given up early (a damaged entry) needs no more pages.
-            m_bStopPopulating.store(true, std::memory_order_relaxed);
-            m_populator.join();
-        }
-        if (!m_mapping.empty()) {
-            ::munmap(m_mapping.data(), m_mapping.size());
-            m_mapping = {};
-        }
-    }
-
     CDescriptor m_descriptor;
-    std::span<std::uint8_t> m_mapping;
-    std::thread m_populator;
-    std::atomic<bool> m_bStopPopulating{false};
     int m_nLastError = 0;
 };
 
