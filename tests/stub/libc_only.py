@@ -17,18 +17,14 @@ import filecmp
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
-import tempfile
 
-SKIP = 77
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from script_support import SKIP, Failure, fresh_work_folder, run_main, start_xvfb, stop_xvfb  # noqa: E402
+
 ALLOWED = {"libc.so.6", "libm.so.6"}
 PASSWORD = "s3cret-pw"
-
-
-class Failure(Exception):
-    pass
 
 
 def needed_libraries(program):
@@ -58,23 +54,6 @@ def unshare_works():
                               capture_output=True).returncode == 0
     except FileNotFoundError:
         return False
-
-
-def start_xvfb():
-    """A running Xvfb and its display name, or (None, None) without one."""
-    if shutil.which("Xvfb") is None:
-        return None, None
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
-                              pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as display_pipe:
-        number = display_pipe.readline().strip()
-    if not number:
-        server.kill()
-        server.wait()
-        return None, None
-    return server, f":{number}"
 
 
 def install_hidden(archive, lib_folder, minimal, target, display):
@@ -113,9 +92,7 @@ def main():
         print("skipped: a private mount namespace is not permitted here")
         return SKIP
 
-    shutil.rmtree(args.work, ignore_errors=True)
-    os.makedirs(args.work)
-    work = tempfile.mkdtemp(dir=args.work)
+    work = fresh_work_folder(args.work)
     source = os.path.join(work, "source")
     os.makedirs(os.path.join(source, "docs"))
     with open(os.path.join(source, "readme.txt"), "w") as f:
@@ -159,8 +136,7 @@ def main():
             print(f"ok: {name}")
     finally:
         if server is not None:
-            server.send_signal(signal.SIGTERM)
-            server.wait()
+            stop_xvfb(server)
     if display is None:
         print("skipped: no Xvfb for the run with a display")
         return SKIP
@@ -168,8 +144,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except Failure as failure:
-        print(f"FAILED: {failure}")
-        sys.exit(1)
+    run_main(main)

@@ -10,7 +10,8 @@ class Fl_Window;
 // headers define macros (None, Status, ...) that clash with ordinary names.
 
 // Opens the display named by DISPLAY and hands it to FLTK; false, with the
-// reason in strWhyNot, when it cannot be opened. FLTK, left to open it
+// reason in strWhyNot, when it cannot be opened or its server does not
+// answer within 3 seconds (a stopped or hung server). FLTK, left to open it
 // itself, would end the process.
 [[nodiscard]] bool OpenDisplayForFltk(std::string& strWhyNot);
 
