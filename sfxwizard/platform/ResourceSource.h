@@ -19,6 +19,11 @@ public:
     // The bytes of the named block, valid for the life of the source; an empty
     // span when the block is missing or empty.
     [[nodiscard]] virtual std::span<const std::uint8_t> Find(std::string_view name) const = 0;
+
+    // Empty when the blocks can be looked for; otherwise why the program
+    // cannot read them at all (it cannot find its own file), as a sentence
+    // for the user. Blocks are then all missing, but nothing is damaged.
+    [[nodiscard]] virtual std::string WhyUnavailable() const { return {}; }
 };
 
 // The resource source that the core uses; the program's own executable

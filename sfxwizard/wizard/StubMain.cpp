@@ -7,6 +7,7 @@
 #include "FileResource.h"
 #include "MemoryFile.h"
 #include "ProgramFile.h"
+#include "ResourceSource.h"
 #include "cli/CommandLineRun.h"
 #include "ui/UiContext.h"
 #include "wizard/SfxApp.h"
@@ -59,6 +60,13 @@ void __verbose_terminate_handler() {
 } // namespace __gnu_cxx
 
 int RunStub(const std::vector<std::string>& args, const CStubRunners& runners) {
+    // A program that cannot read its own file (Linux without /proc) says
+    // so, rather than call its archive damaged.
+    if (const std::string strWhyNot = GetResourceSource().WhyUnavailable(); !strWhyNot.empty()) {
+        const std::string strName = GetProgramFileName();
+        std::fputs(((strName.empty() ? "sfxwizard" : strName) + ": " + strWhyNot + "\n").c_str(), stderr);
+        return ExitFailed;
+    }
     if (args.empty() || IsCommandLineRefused()) {
         return RunWizard(runners, false);
     }
