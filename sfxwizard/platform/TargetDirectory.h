@@ -59,7 +59,7 @@ public:
         static_cast<void>(whileFilling);
         return EFill::NotMapped;
     }
-    static constexpr std::chrono::milliseconds kFillCheckInterval{5};
+    static constexpr std::chrono::milliseconds kFillCheckInterval{20};
 
     // Sets the permission bits (rwx of owner, group and others only) and the
     // last-write time (seconds since the Unix epoch; the last-access time
