@@ -40,6 +40,21 @@ std::span<const std::uint8_t> MapReadOnly(int fd) {
     return {static_cast<const std::uint8_t*>(pAddress), size};
 }
 
+// Whether the loaded bytes at `pLoaded` are `expected`. Under
+// AddressSanitizer the program's constants have poisoned gaps between them,
+// which this reads on purpose: it is left out of the checks.
+#if defined(__SANITIZE_ADDRESS__)
+__attribute__((no_sanitize_address))
+#endif
+bool LoadedBytesAre(const std::uint8_t* pLoaded, std::span<const std::uint8_t> expected) {
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        if (pLoaded[i] != expected[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 std::span<const std::uint8_t> MapProgramFile(std::string& strWhyNot) {
@@ -98,8 +113,8 @@ bool IsImageOfThisProgram(std::span<const std::uint8_t> file) {
             continue;
         }
         if (segment.p_offset > file.size() || segment.p_filesz > file.size() - segment.p_offset ||
-            std::memcmp(reinterpret_cast<const void*>(nBias + segment.p_vaddr), file.data() + segment.p_offset,
-                        segment.p_filesz) != 0) {
+            !LoadedBytesAre(reinterpret_cast<const std::uint8_t*>(nBias + segment.p_vaddr),
+                            file.subspan(segment.p_offset, segment.p_filesz))) {
             return false;
         }
         bCompared = true;
