@@ -65,7 +65,7 @@ void WriteFileEntry(CDecodeAhead& decoder, std::uint64_t index, const CZipEntryI
                     ITargetDirectory& target, const std::string& relative, std::unique_ptr<IWritableFile> file,
                     const WriteProgress& progress) {
     if (!file) {
-        ThrowFileError("cannot create the file ", relative);
+        ThrowFileError("cannot create the file ", relative, target.FailureReason());
     }
     try {
         CFileSink sink(*file, relative, progress);
@@ -86,12 +86,12 @@ void WriteFileEntry(CDecodeAhead& decoder, std::uint64_t index, const CZipEntryI
 
 void ReplaceTextFile(ITargetDirectory& target, const std::string& relative, const std::string& text) {
     if (!target.ReplaceFile(relative, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()))) {
-        ThrowFileError("cannot write the file ", relative);
+        ThrowFileError("cannot write the file ", relative, target.FailureReason());
     }
 }
 
 void CreateLinkEntry(ITargetDirectory& target, const std::string& linkTarget, const std::string& relative) {
     if (!target.CreateSymbolicLink(linkTarget, relative)) {
-        ThrowFileError("cannot create the symbolic link ", relative);
+        ThrowFileError("cannot create the symbolic link ", relative, target.FailureReason());
     }
 }

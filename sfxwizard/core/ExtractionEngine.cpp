@@ -255,7 +255,8 @@ void CExtractionEngine::CRun::DeployLicense() {
     m_strStatusText = FormatResourceString(IDS_STATUS_EXTRACTING, relative);
     const std::string folder = ParentPath(relative);
     if (!m_pTarget->CreateFolders(folder)) {
-        throw CExtractionError("the licence's folder cannot be created or is a symbolic link");
+        throw CExtractionError("the licence's folder cannot be created or is a symbolic link",
+                               m_pTarget->FailureReason());
     }
     NoteFolders(CanonicalRelativePath(folder), kDefaultFolderMode & ~m_pTarget->CreationMask());
     ReplaceTextFile(*m_pTarget, relative, theProject.LicenseText);
@@ -407,16 +408,24 @@ bool CExtractionEngine::CRun::CreateFolders(const CZipReader& reader, const std:
     }
     if (!m_pTarget->CreateFolders(folder)) {
         // The first folder on the way that this run made under another name
-        // (a file "x" where the entry wants a folder "X") is the reason.
+        // (a file "x" where the entry wants a folder "X") is the reason;
+        // else what the system said, if anything.
+        const std::string reason = m_pTarget->FailureReason();
         const std::string canonical = CanonicalRelativePath(folder);
         for (std::size_t end = canonical.find(kPathSeparator);; end = canonical.find(kPathSeparator, end + 1)) {
             const std::string prefix = canonical.substr(0, end);
             const std::optional<CFileIdentity> identity = m_pTarget->GetIdentity(prefix);
-            if (!identity || IsCollision(reader, *identity, prefix, prefix) || end == std::string::npos) {
+            if (!identity) {
+                break;
+            }
+            if (IsCollision(reader, *identity, prefix, prefix)) {
+                return false;
+            }
+            if (end == std::string::npos) {
                 break;
             }
         }
-        m_bOk = false;
+        Fail(reason);
         return false;
     }
     NoteFolders(CanonicalRelativePath(folder), kDefaultFolderMode & ~m_pTarget->CreationMask());

@@ -133,4 +133,9 @@ public:
     // never of what a link there points to. False when it is not a
     // directory or its mode cannot be changed.
     virtual bool SetDirectoryMode(const std::string& relative, std::uint32_t mode) = 0;
+
+    // The system's words for why the last CreateFolders, CreateFile,
+    // ReplaceFile or CreateSymbolicLink failed ("No space left on device",
+    // "File exists"); empty when it succeeded or the path itself was refused.
+    [[nodiscard]] virtual std::string FailureReason() const = 0;
 };

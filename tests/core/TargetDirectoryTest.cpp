@@ -362,6 +362,54 @@ TEST_P(TargetDirectoryTest, AFailedWriteGivesTheSystemsReason) {
     EXPECT_EQ(file->FailureReason(), std::strerror(EFBIG));
 }
 
+// What cannot be made says why, in the system's words; a link on the way
+// is the path refused, with no reason of the system's; success clears it.
+TEST_P(TargetDirectoryTest, AFailedCreationGivesTheSystemsReason) {
+    const std::string tooLong(300, 'n');
+    const std::string nameTooLong = std::strerror(ENAMETOOLONG);
+    EXPECT_EQ(m_target->CreateFile(tooLong), nullptr);
+    EXPECT_EQ(m_target->FailureReason(), nameTooLong);
+    EXPECT_TRUE(m_target->CreateFolders("fine"));
+    EXPECT_EQ(m_target->FailureReason(), "");
+    EXPECT_FALSE(m_target->CreateFolders("fine/" + tooLong + "/deeper"));
+    EXPECT_EQ(m_target->FailureReason(), nameTooLong);
+    EXPECT_FALSE(m_target->ReplaceFile(tooLong, Bytes("text")));
+    EXPECT_EQ(m_target->FailureReason(), nameTooLong);
+    EXPECT_FALSE(m_target->CreateSymbolicLink("fine", tooLong));
+    EXPECT_EQ(m_target->FailureReason(), nameTooLong);
+    EXPECT_TRUE(WriteNewFile(*m_target, "plain", "x"));
+    EXPECT_FALSE(m_target->ReplaceFile("plain/below", Bytes("text")));
+    EXPECT_EQ(m_target->FailureReason(), std::strerror(ENOTDIR));
+    EXPECT_TRUE(m_target->ReplaceFile("fine/copy", Bytes("text")));
+    EXPECT_EQ(m_target->FailureReason(), "");
+
+    fs::create_directory_symlink(m_victim, m_root / "l");
+    EXPECT_EQ(m_target->CreateFile("l/new"), nullptr);
+    EXPECT_EQ(m_target->FailureReason(), "");
+    EXPECT_FALSE(m_target->ReplaceFile("l/new", Bytes("text")));
+    EXPECT_EQ(m_target->FailureReason(), "");
+    EXPECT_FALSE(m_target->CreateFolders("l/new"));
+    EXPECT_EQ(m_target->FailureReason(), "");
+    ExpectVictimUntouched();
+}
+
+// The licence copy's data meets a full disk: the write's reason, and no
+// temporary file stays.
+TEST_P(TargetDirectoryTest, AReplacingCopyThatCannotBeWrittenGivesTheSystemsReason) {
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const rlimit small{4096, old.rlim_max};
+    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool replaced = m_target->ReplaceFile("licence.txt", Bytes(std::string(8192, 'x')));
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(replaced);
+    EXPECT_EQ(m_target->FailureReason(), std::strerror(EFBIG));
+    EXPECT_EQ(CountEntries(m_root), 0u);
+}
+
 // The licence copy's temporary file is never one whose name another user
 // could have taken beforehand (the process number and a counter were).
 TEST_P(TargetDirectoryTest, TemporaryNamesCannotBeTakenAhead) {

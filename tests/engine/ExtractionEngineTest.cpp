@@ -209,14 +209,16 @@ const CFailureCase kFailures[] = {
          theProject.DeployLicensePath = "licence.txt";
          fs::create_directory(t.At("licence.txt"));
      },
-     [](const CEngineTest&) { return ErrorWhen("extracting licence.txt"); },
+     [](const CEngineTest&) { return ErrorWhen("extracting licence.txt: " + std::string(std::strerror(EISDIR))); },
      [](const CEngineTest& t) { EXPECT_FALSE(Exists(t.At("a.txt"))); }},
     {"DirectoryEntryOverAnExistingFileFails",
      [](CEngineTest& t) {
          t.SetArchive(CZipBuilder().Directory("Sub/").File("Sub/a.txt", "a"));
          WriteFile(t.At("Sub"), "a file");
      },
-     [](const CEngineTest& t) { return ErrorWhen("creating directory " + t.LowerTarget() + "/sub"); },
+     [](const CEngineTest& t) {
+         return ErrorWhen("creating directory " + t.LowerTarget() + "/sub: " + std::strerror(ENOTDIR));
+     },
      [](const CEngineTest& t) { EXPECT_EQ(ReadFile(t.At("Sub")), "a file"); }},
     {"FullDiskFailsOnTheEntryBeingWrittenAndRemovesItsFile",
      [](CEngineTest& t) {
@@ -230,6 +232,28 @@ const CFailureCase kFailures[] = {
          EXPECT_EQ(t.m_faults->Writes(), 3);  // the failing write came after data was written
          EXPECT_FALSE(Exists(t.At("Big.bin")));
      }},
+    // A disk without a free inode or block refuses the creation itself.
+    {"NoRoomForANewFileGivesTheSystemsReason",
+     [](CEngineTest& t) {
+         t.SetArchive(CZipBuilder().File("New.txt", "data"));
+         t.m_faults.emplace().FailCreations();
+     },
+     [](const CEngineTest&) { return ErrorWhen("extracting new.txt: " + std::string(std::strerror(ENOSPC))); },
+     [](const CEngineTest& t) { EXPECT_FALSE(Exists(t.At("New.txt"))); }},
+    {"NoRoomForAFolderGivesTheSystemsReason",
+     [](CEngineTest& t) {
+         t.SetArchive(CZipBuilder().File("Sub/Deep.txt", "data"));
+         t.m_faults.emplace().FailCreations();
+     },
+     [](const CEngineTest&) { return ErrorWhen("extracting sub/deep.txt: " + std::string(std::strerror(ENOSPC))); },
+     [](const CEngineTest& t) { EXPECT_FALSE(Exists(t.At("Sub"))); }},
+    {"NoRoomForALinkGivesTheSystemsReason",
+     [](CEngineTest& t) {
+         t.SetArchive(CZipBuilder().Link("Here", "."));
+         t.m_faults.emplace().FailCreations();
+     },
+     [](const CEngineTest&) { return ErrorWhen("extracting here: " + std::string(std::strerror(ENOSPC))); },
+     [](const CEngineTest& t) { EXPECT_FALSE(fs::is_symlink(t.At("Here"))); }},
     {"DotDotNameIsRefusedBeforeAnythingIsWritten",
      [](CEngineTest& t) { t.SetArchive(CZipBuilder().File("a.txt", "a").File("sub/../../Evil.txt", "evil")); },
      [](const CEngineTest&) { return RefusedWhen("extracting sub/../../evil.txt", EEntryFault::DotDotSegment); },

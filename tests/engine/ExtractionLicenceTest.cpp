@@ -1,6 +1,8 @@
 // The copy of the licence text that a run writes before any entry.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "EngineTestFixture.h"
@@ -105,8 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
                     CSharedFileCase{"HardLink", [](const fs::path& victim, const fs::path& at) { fs::create_hard_link(victim, at); }}),
     RowName<CSharedFileCase>);
 
-// A copy that fails is named as what it is, also on a later run, which
-// reads the archive without a status of its own before the copy.
+// A copy that fails is named as what it is, with the system's reason, also
+// on a later run, which reads the archive without a status of its own before
+// the copy.
 TEST_F(ExtractionLicenceTest, ACopyThatFailsIsNamedInTheMessage) {
     SetArchive(CZipBuilder().File("a.txt", "a"));
     theProject.DeployLicensePath = "eula.txt";
@@ -118,7 +121,23 @@ TEST_F(ExtractionLicenceTest, ACopyThatFailsIsNamedInTheMessage) {
     NextRun();
     Run();
 
-    EXPECT_EQ(FailureMessage(), ErrorWhen("extracting eula.txt"));
+    EXPECT_EQ(FailureMessage(), ErrorWhen("extracting eula.txt: " + std::string(std::strerror(EISDIR))));
+}
+
+// A disk without room for the copy or for its folder.
+TEST_F(ExtractionLicenceTest, NoRoomForTheCopyGivesTheSystemsReason) {
+    for (const char* path : {"eula.txt", "docs/eula.txt"}) {
+        SetArchive(CZipBuilder().File("a.txt", "a"));
+        theProject.DeployLicensePath = path;
+        m_faults.emplace().FailCreations();
+
+        Run();
+
+        EXPECT_EQ(FailureMessage(), ErrorWhen("extracting " + std::string(path) + ": " + std::strerror(ENOSPC)));
+        EXPECT_FALSE(Exists(At("a.txt"))) << path;
+        m_faults.reset();
+        NextRun();
+    }
 }
 
 TEST_F(ExtractionLicenceTest, IsNotWrittenThroughALinkedFolder) {

@@ -100,7 +100,7 @@ TEST_F(ExtractionLocalUserTest, AFolderMovedOutOfTheTargetReceivesNothingMore) {
 
     Run();
 
-    EXPECT_EQ(FailureMessage(), ErrorWhen("extracting m/f2"));
+    EXPECT_EQ(FailureMessage(), ErrorWhen("extracting m/f2: " + std::string(std::strerror(ENOENT))));
     EXPECT_EQ(ReadFile(moved / "f1"), "1");
     EXPECT_FALSE(Exists(moved / "f2"));
     EXPECT_FALSE(Exists(moved / "f3"));

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -236,7 +238,7 @@ TEST_P(AppearingFileTest, AFileAppearsAtTheName) {
     EXPECT_EQ(m_host.m_overwriteQuestions, std::vector<std::string>(row.m_answers.size(), Question("n.txt")));
     EXPECT_EQ(ReadFile(At("n.txt")), row.m_expectedN);
     if (row.m_bFails) {
-        EXPECT_EQ(FailureMessage(), ErrorWhen("extracting n.txt"));
+        EXPECT_EQ(FailureMessage(), ErrorWhen("extracting n.txt: " + std::string(std::strerror(EEXIST))));
         EXPECT_FALSE(Exists(At("z.txt")));
     } else {
         EXPECT_TRUE(Succeeded()) << FailureMessage();

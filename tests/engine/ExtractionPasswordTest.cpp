@@ -2,6 +2,8 @@
 // engine through a view that decrypts it piece by piece.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -71,11 +73,11 @@ TEST_F(ExtractionPasswordTest, ARunAfterAFailureNeitherLoadsNorDecryptsAgain) {
 
     // The message names the licence copy, not the step before it.
     Run();
-    EXPECT_EQ(FailureMessage(), ErrorWhen("extracting eula.txt"));
+    EXPECT_EQ(FailureMessage(), ErrorWhen("extracting eula.txt: " + std::string(std::strerror(EISDIR))));
 
     NextRun();
     Run();
-    EXPECT_EQ(FailureMessage(), ErrorWhen("extracting eula.txt"));
+    EXPECT_EQ(FailureMessage(), ErrorWhen("extracting eula.txt: " + std::string(std::strerror(EISDIR))));
     EXPECT_TRUE(m_host.m_statuses.empty());
 
     fs::remove(At("eula.txt"));

@@ -27,6 +27,9 @@ public:
 
     // Write number `n` (counted from 1 over all files) and every later one fail.
     void FailWritesFrom(int n) { m_nFailingWrite = n; }
+    // Every new file, folder, link and replacing copy fails to be made, as
+    // on a disk without a free inode or block (ENOSPC).
+    void FailCreations() { m_bFailCreations = true; }
     // The next `attempts` removals of `path` fail and leave it in place.
     void RefuseRemoval(const std::string& path, int attempts) {
         m_strUnremovable = path;
@@ -115,7 +118,10 @@ private:
         CFaultyTarget(CFaultyFileSystem& owner, std::string root, std::unique_ptr<ITargetDirectory> target)
             : m_owner(owner), m_strRoot(std::move(root)), m_pTarget(std::move(target)) {}
 
-        bool CreateFolders(const std::string& relative) override { return m_pTarget->CreateFolders(Fold(relative)); }
+        bool CreateFolders(const std::string& relative) override {
+            m_bFailed = m_owner.m_bFailCreations && m_pTarget->GetPathKind(Fold(relative)) != EPathKind::Directory;
+            return !m_bFailed && m_pTarget->CreateFolders(Fold(relative));
+        }
         [[nodiscard]] bool WasCreatedHere(const std::string& relative) const override {
             return m_pTarget->WasCreatedHere(Fold(relative));
         }
@@ -128,14 +134,16 @@ private:
             if (m_strRoot + "/" + relative == m_owner.m_strPlanted && ++m_owner.m_nCreations == m_owner.m_nPlantAtCreation) {
                 std::ofstream(m_owner.m_strPlanted, std::ios::binary) << m_owner.m_strPlantedContent;
             }
-            std::unique_ptr<IWritableFile> file = m_pTarget->CreateFile(Fold(relative));
+            m_bFailed = m_owner.m_bFailCreations;
+            std::unique_ptr<IWritableFile> file = m_bFailed ? nullptr : m_pTarget->CreateFile(Fold(relative));
             if (!file) {
                 return nullptr;
             }
             return std::make_unique<CFaultyFile>(m_owner, std::move(file));
         }
         bool ReplaceFile(const std::string& relative, std::span<const std::uint8_t> bytes) override {
-            return m_pTarget->ReplaceFile(Fold(relative), bytes);
+            m_bFailed = m_owner.m_bFailCreations;
+            return !m_bFailed && m_pTarget->ReplaceFile(Fold(relative), bytes);
         }
         bool RemoveFile(const std::string& relative) override {
             if (m_strRoot + "/" + relative == m_owner.m_strUnremovable) {
@@ -148,11 +156,15 @@ private:
             return m_pTarget->RemoveFile(Fold(relative));
         }
         bool CreateSymbolicLink(const std::string& target, const std::string& relative) override {
-            return m_pTarget->CreateSymbolicLink(target, Fold(relative));
+            m_bFailed = m_owner.m_bFailCreations;
+            return !m_bFailed && m_pTarget->CreateSymbolicLink(target, Fold(relative));
         }
         bool SetDirectoryMode(const std::string& relative, std::uint32_t mode) override {
             m_owner.m_modesSet.push_back(relative);
             return m_pTarget->SetDirectoryMode(Fold(relative), mode);
+        }
+        [[nodiscard]] std::string FailureReason() const override {
+            return m_bFailed ? std::string(std::strerror(ENOSPC)) : m_pTarget->FailureReason();
         }
 
     private:
@@ -163,11 +175,13 @@ private:
         CFaultyFileSystem& m_owner;
         std::string m_strRoot;
         std::unique_ptr<ITargetDirectory> m_pTarget;
+        bool m_bFailed = false;  // the last creation failed on purpose
     };
 
     IFileSystem& m_real;
     CScopedFileSystem m_scope;
     int m_nFailingWrite = 0;
+    bool m_bFailCreations = false;
     int m_nWrites = 0;
     int m_nMappings = 0;
     std::function<IWritableFile::Filler(const IWritableFile::Filler&)> m_wrapFill;

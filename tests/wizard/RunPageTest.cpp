@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 
 #include "WizardTestFixture.h"
 
@@ -69,7 +71,8 @@ TEST_F(RunPage, BackThenNextRunsAgainWithoutReloading) {
     std::string strDocs = (m_target / "docs").string();
     std::transform(strDocs.begin(), strDocs.end(), strDocs.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    EXPECT_EQ(MessageTexts(), std::vector<std::string>{ErrorWhen("creating directory " + strDocs)});
+    EXPECT_EQ(MessageTexts(),
+              std::vector<std::string>{ErrorWhen("creating directory " + strDocs + ": " + std::strerror(ENOTDIR))});
     EXPECT_TRUE(m_ui.GetDialogs().empty());
     EXPECT_EQ(m_ui.GetActivatedPages(),
               (std::vector<int>{IDD_PAGE_DIR, IDD_PAGE_RUN, IDD_PAGE_DIR, IDD_PAGE_RUN, IDD_PAGE_FIN}));

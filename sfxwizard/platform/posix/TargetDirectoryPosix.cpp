@@ -25,6 +25,19 @@ constexpr mode_t kPermissionBits = 0777;
 // Folders are walked with O_PATH descriptors: they need no read permission
 // on the folder, only the right to pass through it, as a path lookup does.
 constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// The folder `name` inside `folder`, never through a link. A link there
+// fails with ELOOP, as openat2 reports it, rather than the ENOTDIR that
+// O_NOFOLLOW gives, which would also mean a file in the way.
+int OpenFolderIn(int folder, const char* name) {
+    const int descriptor = ::openat(folder, name, kFolderFlags);
+    struct stat status {};
+    if (descriptor < 0 && errno == ENOTDIR && ::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(status.st_mode)) {
+        errno = ELOOP;
+    }
+    return descriptor;
+}
 // O_EXCL: a new file is created, never an existing one (a link, a FIFO, a
 // hard link to a file elsewhere) opened. Read and write: a shared mapping
 // that writes needs both (MappedFileFill.h).
@@ -226,6 +239,7 @@ public:
         : m_root(root), m_resolution(resolution), m_nCreationMask(ReadCreationMask()) {}
 
     bool CreateFolders(const std::string& relative) override {
+        m_strFailure.clear();
         CSplitPath path;
         if (!path.Split(relative)) {
             return false;
@@ -241,26 +255,29 @@ public:
             --known;
         }
         CFolder folder = OpenFolder(path, known);
-        for (std::size_t level = known; folder.IsOpen() && level < count; ++level) {
+        if (!folder.IsOpen()) {
+            return Failed();
+        }
+        for (std::size_t level = known; level < count; ++level) {
             const std::string name = path.Segment(level);
-            int descriptor = ::openat(folder.Get(), name.c_str(), kFolderFlags);
+            int descriptor = OpenFolderIn(folder.Get(), name.c_str());
             if (descriptor < 0 && errno == ENOENT) {
                 if (::mkdirat(folder.Get(), name.c_str(), 0700) == 0) {
                     m_created.insert(path.Key(level + 1));
                 } else if (errno != EEXIST) {
-                    return false;
+                    return Failed();
                 }
                 // Opened like any other level: whatever is there now must
                 // still be a directory and no link.
-                descriptor = ::openat(folder.Get(), name.c_str(), kFolderFlags);
+                descriptor = OpenFolderIn(folder.Get(), name.c_str());
             }
             if (descriptor < 0) {
-                return false;
+                return Failed();
             }
             folder.Own(descriptor);
             m_known.insert(path.Key(level + 1));
         }
-        return folder.IsOpen();
+        return true;
     }
 
     [[nodiscard]] bool WasCreatedHere(const std::string& relative) const override {
@@ -293,6 +310,7 @@ public:
     [[nodiscard]] std::uint32_t CreationMask() const override { return m_nCreationMask; }
 
     std::unique_ptr<IWritableFile> CreateFile(const std::string& relative) override {
+        m_strFailure.clear();
         CSplitPath path;
         if (!path.Split(relative) || path.Count() == 0) {
             return nullptr;
@@ -301,25 +319,35 @@ public:
         // it now would keep reading it after its mode is narrowed.
         const int descriptor = OpenBeneath(path, path.Count(), kNewFileFlags, 0600);
         if (descriptor < 0) {
+            Failed();
             return nullptr;
         }
         return std::make_unique<CPosixWritableFile>(descriptor);
     }
 
     bool ReplaceFile(const std::string& relative, std::span<const std::uint8_t> bytes) override {
+        m_strFailure.clear();
         std::string name;
+        // errno stays 0 when the path itself is refused.
+        errno = 0;
         const CFolder parent = OpenParent(relative, name);
         if (!parent.IsOpen()) {
-            return false;
+            return Failed();
         }
         std::string temporary;
         std::unique_ptr<CPosixWritableFile> file = CreateTemporaryFile(parent.Get(), temporary);
         if (!file) {
-            return false;
+            return Failed();
         }
         const bool written = file->Write(bytes);
-        if (file->Close() && written && ::renameat(parent.Get(), temporary.c_str(), parent.Get(), name.c_str()) == 0) {
+        const bool closed = written && file->Close();
+        if (closed && ::renameat(parent.Get(), temporary.c_str(), parent.Get(), name.c_str()) == 0) {
             return true;
+        }
+        if (closed) {
+            Failed();
+        } else {
+            m_strFailure = file->FailureReason();
         }
         ::unlinkat(parent.Get(), temporary.c_str(), 0);
         return false;
@@ -332,10 +360,17 @@ public:
     }
 
     bool CreateSymbolicLink(const std::string& target, const std::string& relative) override {
+        m_strFailure.clear();
+        if (target.find('\0') != std::string::npos) {
+            return false;
+        }
         std::string name;
+        errno = 0;
         const CFolder parent = OpenParent(relative, name);
-        return parent.IsOpen() && target.find('\0') == std::string::npos &&
-               ::symlinkat(target.c_str(), parent.Get(), name.c_str()) == 0;
+        if (!parent.IsOpen() || ::symlinkat(target.c_str(), parent.Get(), name.c_str()) != 0) {
+            return Failed();
+        }
+        return true;
     }
 
     bool SetDirectoryMode(const std::string& relative, std::uint32_t mode) override {
@@ -349,7 +384,23 @@ public:
         return folder.IsOpen() && ::fchmod(folder.Get(), static_cast<mode_t>(mode) & kPermissionBits) == 0;
     }
 
+    [[nodiscard]] std::string FailureReason() const override { return m_strFailure; }
+
 private:
+    // Notes what errno says of the call that just failed as the reason of
+    // the failure, which it returns. Nothing for 0, nor for the errors that
+    // mean a link or a way out of the target on the path (ELOOP, EXDEV):
+    // that is the path refused, not a fault of the system.
+    bool Failed() {
+        const int error = errno;
+        if (error == 0 || error == ELOOP || error == EXDEV) {
+            m_strFailure.clear();
+        } else {
+            m_strFailure = std::strerror(error);
+        }
+        return false;
+    }
+
     // Opens what the first `count` segments of `path` name (the target
     // directory itself for none), resolved from the target directory at
     // this moment and through no symbolic link, with `flags` for the last
@@ -375,7 +426,7 @@ private:
         }
         CFolder folder(m_root.Get());
         for (std::size_t level = 0; level + 1 < count; ++level) {
-            const int descriptor = ::openat(folder.Get(), path.Segment(level).c_str(), kFolderFlags);
+            const int descriptor = OpenFolderIn(folder.Get(), path.Segment(level).c_str());
             if (descriptor < 0) {
                 return -1;
             }
@@ -384,13 +435,30 @@ private:
         return ::openat(folder.Get(), path.Segment(count - 1).c_str(), flags, mode);
     }
 
+    // The folder of the first `count` (at least one) segments, as
+    // OpenBeneath opens it; a link there fails with ELOOP, as one on the way
+    // does, not the ENOTDIR that O_NOFOLLOW gives, which also means a file.
+    int OpenFolderBeneath(const CSplitPath& path, std::size_t count) const {
+        const int descriptor = OpenBeneath(path, count, kFolderFlags, 0);
+        if (descriptor >= 0 || errno != ENOTDIR) {
+            return descriptor;
+        }
+        const CDescriptor parent(OpenBeneath(path, count - 1, kFolderFlags, 0));
+        struct stat status {};
+        const bool link = parent.IsOpen() &&
+                          ::fstatat(parent.Get(), path.Segment(count - 1).c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          S_ISLNK(status.st_mode);
+        errno = link ? ELOOP : ENOTDIR;
+        return descriptor;
+    }
+
     // The folder of the first `count` segments, looked up afresh.
     [[nodiscard]] CFolder OpenFolder(const CSplitPath& path, std::size_t count) const {
         if (count == 0) {
             return CFolder(m_root.Get());
         }
         CFolder folder;
-        const int descriptor = OpenBeneath(path, count, kFolderFlags, 0);
+        const int descriptor = OpenFolderBeneath(path, count);
         if (descriptor >= 0) {
             folder.Own(descriptor);
         }
@@ -438,6 +506,7 @@ private:
     CDescriptor m_root;
     EPathResolution m_resolution;
     mode_t m_nCreationMask;
+    std::string m_strFailure;
     // Folders that CreateFolders made or found (by their joined segments),
     // and those that it made.
     std::unordered_set<std::string> m_known;

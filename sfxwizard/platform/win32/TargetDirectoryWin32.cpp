@@ -99,7 +99,7 @@ private:
 };
 
 // Opens `name` (one segment) relative to the folder `folder`; a null handle
-// when the system refuses.
+// when the system refuses, with the system's error code as the last error.
 CHandle OpenRelative(HANDLE folder, std::wstring_view name, ACCESS_MASK access, ULONG sharing, ULONG disposition,
                      ULONG options, ULONG_PTR* outcome = nullptr) {
     UNICODE_STRING text;
@@ -111,8 +111,10 @@ CHandle OpenRelative(HANDLE folder, std::wstring_view name, ACCESS_MASK access, 
     InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder, nullptr);
     IO_STATUS_BLOCK status{};
     HANDLE handle = nullptr;
-    if (NtCreateFile(&handle, access, &attributes, &status, nullptr, FILE_ATTRIBUTE_NORMAL, sharing, disposition,
-                     options | kOpenOptions, nullptr, 0) != 0) {
+    const NTSTATUS result = NtCreateFile(&handle, access, &attributes, &status, nullptr, FILE_ATTRIBUTE_NORMAL, sharing,
+                                         disposition, options | kOpenOptions, nullptr, 0);
+    if (result != 0) {
+        SetLastError(RtlNtStatusToDosError(result));
         return CHandle();
     }
     if (outcome != nullptr) {
@@ -330,8 +332,9 @@ public:
     // Folders have no permission bits here: they inherit the access rules of
     // the folder that holds them.
     bool CreateFolders(const std::string& relative) override {
+        StartCreation();
         CSplitPath path;
-        return path.Split(relative) && Resolve(path, path.Count(), true) != nullptr;
+        return path.Split(relative) && (Resolve(path, path.Count(), true) != nullptr || NoteFailure());
     }
 
     [[nodiscard]] bool WasCreatedHere(const std::string& relative) const override {
@@ -379,18 +382,24 @@ public:
     [[nodiscard]] std::uint32_t CreationMask() const override { return 0; }
 
     std::unique_ptr<IWritableFile> CreateFile(const std::string& relative) override {
+        StartCreation();
         CSplitPath path;
         const HANDLE parent = ResolveParent(relative, path);
-        return parent != nullptr ? CreateNewFile(parent, path.Last()) : nullptr;
+        std::unique_ptr<CWin32WritableFile> file = parent != nullptr ? CreateNewFile(parent, path.Last()) : nullptr;
+        if (!file) {
+            NoteFailure();
+        }
+        return file;
     }
 
     // The new file is written under a temporary name beside the old one and
     // renamed over it through its own handle.
     bool ReplaceFile(const std::string& relative, std::span<const std::uint8_t> bytes) override {
+        StartCreation();
         CSplitPath path;
         const HANDLE folder = ResolveParent(relative, path);
         if (folder == nullptr) {
-            return false;
+            return NoteFailure();
         }
         std::unique_ptr<CWin32WritableFile> file;
         for (int attempt = 0; attempt < 100 && !file; ++attempt) {
@@ -399,9 +408,12 @@ public:
             file = CreateNewFile(folder, std::wstring_view(temporary, kTemporaryNameLength));
         }
         if (!file) {
-            return false;
+            return NoteFailure();
         }
         bool replaced = file->Write(bytes);
+        if (!replaced) {
+            m_strFailure = file->FailureReason();
+        }
         if (replaced) {
             if (const CHandle old = OpenExistingFile(folder, path.Last(), 0)) {
                 ClearBlockingAttributes(old.Get());
@@ -416,12 +428,22 @@ public:
             rename->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
             std::memcpy(rename->FileName, name.data(), rename->FileNameLength);
             IO_STATUS_BLOCK status{};
-            replaced = NtSetInformationFile(file->Get(), &status, rename, sizeof buffer, kFileRenameInformation) == 0;
+            const NTSTATUS result = NtSetInformationFile(file->Get(), &status, rename, sizeof buffer, kFileRenameInformation);
+            replaced = result == 0;
+            if (!replaced) {
+                m_strFailure = SystemErrorText(RtlNtStatusToDosError(result));
+            }
         }
         if (!replaced) {
             DeleteByHandle(file->Get());
         }
-        return file->Close() && replaced;
+        if (!file->Close()) {
+            if (replaced) {
+                m_strFailure = file->FailureReason();
+            }
+            return false;
+        }
+        return replaced;
     }
 
     // A read-only or hidden file loses those two attributes first, as a
@@ -442,7 +464,10 @@ public:
 
     // Creating a symbolic link needs a privilege that an installer started by
     // a user does not have; link entries are refused on Windows.
-    bool CreateSymbolicLink(const std::string& /*target*/, const std::string& /*relative*/) override { return false; }
+    bool CreateSymbolicLink(const std::string& /*target*/, const std::string& /*relative*/) override {
+        StartCreation();
+        return false;
+    }
 
     // Folders have no permission bits on Windows: a plain directory below
     // the target is all that is asked for.
@@ -451,7 +476,26 @@ public:
         return path.Split(relative) && Resolve(path, path.Count(), false) != nullptr;
     }
 
+    [[nodiscard]] std::string FailureReason() const override { return m_strFailure; }
+
 private:
+    // Before a creation: no reason yet, and none from the system until a
+    // call of this one fails.
+    void StartCreation() {
+        m_strFailure.clear();
+        SetLastError(ERROR_SUCCESS);
+    }
+
+    // Notes the system's last error as the reason of the failure, which it
+    // returns; none when the path was refused by the checks here.
+    bool NoteFailure() {
+        const DWORD error = GetLastError();
+        if (error != ERROR_SUCCESS) {
+            m_strFailure = SystemErrorText(error);
+        }
+        return false;
+    }
+
     // A folder kept open, under the key of its path.
     struct CFolder {
         std::string m_strKey;
@@ -485,7 +529,11 @@ private:
             ULONG_PTR outcome = 0;
             CHandle child = OpenRelative(folder, name, kFolderAccess, kFolderSharing, create ? FILE_OPEN_IF : FILE_OPEN,
                                          FILE_DIRECTORY_FILE, &outcome);
-            if (!child || !IsHeldInPlace(folder, name, child.Get(), true)) {
+            if (!child) {
+                return nullptr;
+            }
+            if (!IsHeldInPlace(folder, name, child.Get(), true)) {
+                SetLastError(ERROR_SUCCESS);  // refused here, not by the system
                 return nullptr;
             }
             if (create && outcome == FILE_CREATED) {
@@ -521,6 +569,7 @@ private:
     std::vector<CFolder> m_folders;
     CStringHashSet m_created;
     unsigned m_nTemporary = 0;
+    std::string m_strFailure;
 };
 
 }  // namespace
