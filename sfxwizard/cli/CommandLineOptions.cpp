@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "StringHelpers.h"
 #include "cli/CommandLineOptionTable.h"
 #include "ui/console/ConsoleText.h"
 
@@ -25,73 +26,82 @@ const COptionRow* FindOption(std::string_view name, bool bShort) {
 // The number of single-letter edits (insert, delete, replace, swap two
 // neighbours) that turn one word into the other.
 std::size_t EditDistance(std::string_view a, std::string_view b) {
-    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    // d[i * nWidth + j]: the distance between a's first i and b's first j letters.
+    const std::size_t nWidth = b.size() + 1;
+    std::vector<std::size_t> d((a.size() + 1) * nWidth);
     for (std::size_t i = 0; i <= a.size(); ++i) {
-        d[i][0] = i;
-    }
-    for (std::size_t j = 0; j <= b.size(); ++j) {
-        d[0][j] = j;
-    }
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        for (std::size_t j = 1; j <= b.size(); ++j) {
+        for (std::size_t j = 0; j <= b.size(); ++j) {
+            std::size_t& nCell = d[i * nWidth + j];
+            if (i == 0 || j == 0) {
+                nCell = i + j;
+                continue;
+            }
             const std::size_t nCost = a[i - 1] == b[j - 1] ? 0 : 1;
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + nCost});
+            nCell = std::min({d[(i - 1) * nWidth + j] + 1, d[i * nWidth + j - 1] + 1,
+                              d[(i - 1) * nWidth + j - 1] + nCost});
             if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
-                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+                nCell = std::min(nCell, d[(i - 2) * nWidth + j - 2] + 1);
             }
         }
     }
-    return d[a.size()][b.size()];
+    return d.back();
+}
+
+// Calls visit(name) for every long name of the table, aliases included.
+template <class TVisit> void ForEachLongName(TVisit visit) {
+    for (const COptionRow& row : CommandLineOptionTable()) {
+        visit(row.m_name);
+        if (!row.m_alias.empty()) {
+            visit(row.m_alias);
+        }
+    }
 }
 
 // The known long name nearest to what was typed (dashes and a value cut
 // off): the only one that it begins, else the closest within a few
 // letters' slips. Empty when none is near.
-std::string NearestOptionName(std::string_view typed) {
+std::string_view NearestOptionName(std::string_view typed) {
     typed.remove_prefix(std::min(typed.find_first_not_of('-'), typed.size()));
     typed = typed.substr(0, typed.find('='));
     if (typed.size() < 2) {
         return {};
     }
-    std::vector<std::string_view> names;
-    for (const COptionRow& row : CommandLineOptionTable()) {
-        names.push_back(row.m_name);
-        if (!row.m_alias.empty()) {
-            names.push_back(row.m_alias);
-        }
-    }
     std::string_view begun;
     std::size_t nBegun = 0;
-    for (const std::string_view name : names) {
+    ForEachLongName([&](std::string_view name) {
         if (name.starts_with(typed)) {
             begun = name;
             ++nBegun;
         }
-    }
+    });
     if (nBegun == 1 && typed.size() >= 3) {
-        return std::string(begun);
+        return begun;
     }
     const std::size_t nAllowed = typed.size() <= 4 ? 1 : typed.size() <= 8 ? 2 : 3;
     std::string_view nearest;
     std::size_t nNearest = nAllowed + 1;
-    for (const std::string_view name : names) {
+    ForEachLongName([&](std::string_view name) {
         if (const std::size_t nDistance = EditDistance(typed, name); nDistance < nNearest) {
             nearest = name;
             nNearest = nDistance;
         }
-    }
-    return std::string(nearest);
+    });
+    return nearest;
 }
 
-std::string WithSuggestion(std::string strError, std::string_view typed) {
-    if (const std::string strNearest = NearestOptionName(typed); !strNearest.empty()) {
-        strError += "; did you mean '--" + strNearest + "'?";
-    }
-    return strError;
+// The reason, with the nearest option's name when one is near what was typed.
+std::string WithSuggestion(std::string_view reason, std::string_view typed) {
+    const std::string_view nearest = NearestOptionName(typed);
+    return nearest.empty() ? std::string(reason) : Concat({reason, "; did you mean '--", nearest, "'?"});
+}
+
+// "option '--target' needs a value": a fault of an option as it was typed.
+std::string OptionFault(std::string_view typed, std::string_view fault) {
+    return Concat({"option '", typed, "' ", fault});
 }
 
 std::string Spelling(const COptionRow& row) {
-    return "--" + std::string(row.m_name);
+    return Concat({"--", row.m_name});
 }
 
 std::optional<EOverwrite> ParseOverwrite(std::string_view value) {
@@ -145,20 +155,19 @@ bool ParseCommandLine(const std::vector<std::string>& args, CCommandLineOptions&
         const bool bLong = arg.size() >= 3 && arg.compare(0, 2, "--") == 0;
         const bool bShort = arg.size() == 2 && arg[0] == '-' && arg[1] != '-';
         if (!bLong && !bShort) {
-            strError = arg == "--" || arg.empty() || arg[0] != '-' ? "unexpected argument '" + arg + "'"
-                                                                   : "unknown option '" + arg + "'";
-            strError = WithSuggestion(strError, arg);
+            const bool bOperand = arg == "--" || arg.empty() || arg[0] != '-';
+            strError = WithSuggestion(Concat({bOperand ? "unexpected argument '" : "unknown option '", arg, "'"}), arg);
             return false;
         }
         const std::size_t nEquals = bLong ? arg.find('=') : std::string::npos;
-        const std::string name = bShort ? arg.substr(1) : arg.substr(2, nEquals == std::string::npos ? std::string::npos : nEquals - 2);
-        const COptionRow* pRow = FindOption(name, bShort);
+        // The option as it was typed, without a value (an alias as the alias):
+        // messages name it so.
+        const std::string_view typed = std::string_view(arg).substr(0, nEquals);
+        const COptionRow* pRow = FindOption(typed.substr(bShort ? 1 : 2), bShort);
         if (pRow == nullptr) {
-            strError = WithSuggestion("unknown option '" + (bShort ? arg : "--" + name) + "'", arg);
+            strError = WithSuggestion(Concat({"unknown option '", typed, "'"}), arg);
             return false;
         }
-        // Messages name the option as it was typed (an alias as the alias).
-        const std::string strTyped = bShort ? arg : "--" + name;
         std::string value;
         if (!pRow->m_valueName.empty()) {
             if (nEquals != std::string::npos) {
@@ -166,19 +175,19 @@ bool ParseCommandLine(const std::vector<std::string>& args, CCommandLineOptions&
             } else if (i + 1 < args.size()) {
                 value = args[++i];
             } else {
-                strError = "option '" + strTyped + "' needs a value";
+                strError = OptionFault(typed, "needs a value");
                 return false;
             }
             if (!IsUsableValue(value)) {
-                strError = "option '" + strTyped + "' needs a value that is not empty";
+                strError = OptionFault(typed, "needs a value that is not empty");
                 return false;
             }
         } else if (nEquals != std::string::npos) {
-            strError = "option '" + strTyped + "' takes no value";
+            strError = OptionFault(typed, "takes no value");
             return false;
         }
         if (std::find(given.begin(), given.end(), pRow->m_option) != given.end()) {
-            strError = "option '" + strTyped + "' is given twice";
+            strError = OptionFault(typed, "is given twice");
             return false;
         }
         given.push_back(pRow->m_option);
@@ -205,7 +214,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CCommandLineOptions&
         case EOption::Overwrite:
             options.m_overwrite = ParseOverwrite(value);
             if (!options.m_overwrite) {
-                strError = "option '--overwrite' takes ask, all, skip or never, not '" + value + "'";
+                strError = Concat({"option '--overwrite' takes ask, all, skip or never, not '", value, "'"});
                 return false;
             }
             break;
@@ -265,7 +274,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CCommandLineOptions&
     }
     for (const EOption option : given) {
         if (option != *action && !GoesWith(options.m_action, option)) {
-            strError = Spelling(OptionRow(option)) + " cannot be used with " + Spelling(OptionRow(*action));
+            strError = Concat({Spelling(OptionRow(option)), " cannot be used with ", Spelling(OptionRow(*action))});
             return false;
         }
     }
@@ -291,58 +300,61 @@ std::string_view HelpWithoutTerminal(const COptionRow& row) {
     }
 }
 
-// "  -h, --help            print this help", wrapped under its column.
-std::string HelpLine(const COptionRow& row, std::string_view help) {
-    std::string strLine = "  ";
+// Appends "  -h, --help            print this help", wrapped under its column.
+void AppendHelpLine(std::string& strText, const COptionRow& row, std::string_view help) {
+    const std::size_t nStart = strText.size();
+    strText += "  ";
     if (row.m_cShort != '\0') {
-        strLine += std::string("-") + row.m_cShort + ", ";
+        strText.append({'-', row.m_cShort, ',', ' '});
     }
-    strLine += Spelling(row);
+    strText.append("--").append(row.m_name);
     if (!row.m_valueName.empty()) {
-        strLine += " " + std::string(row.m_valueName);
+        strText.append(" ").append(row.m_valueName);
+    }
+    if (strText.size() - nStart + 2 > kHelpColumn) {
+        strText.append("\n").append(kHelpColumn, ' ');
+    } else {
+        strText.append(kHelpColumn - (strText.size() - nStart), ' ');
     }
     std::string strHelp(help);
     if (!row.m_alias.empty()) {
-        strHelp += " (also --" + std::string(row.m_alias) + ")";
-    }
-    const std::string strIndent(kHelpColumn, ' ');
-    if (strLine.size() + 2 > kHelpColumn) {
-        strLine += "\n" + strIndent;
-    } else {
-        strLine.append(kHelpColumn - strLine.size(), ' ');
+        strHelp.append(" (also --").append(row.m_alias).append(")");
     }
     const std::vector<std::string> lines = WrapText(strHelp, kHelpWidth - kHelpColumn);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        strLine += (i == 0 ? "" : strIndent) + lines[i] + "\n";
+        if (i != 0) {
+            strText.append(kHelpColumn, ' ');
+        }
+        strText.append(lines[i]).append("\n");
     }
-    return strLine;
 }
 
-std::string HelpGroup(EOptionGroup group, const char* pszHeading, bool bTerminal) {
-    std::string strText = std::string("\n") + pszHeading + "\n";
+void AppendHelpGroup(std::string& strText, EOptionGroup group, const char* pszHeading, bool bTerminal) {
+    strText.append("\n").append(pszHeading).append("\n");
     for (const COptionRow& row : CommandLineOptionTable()) {
         const std::string_view help = bTerminal ? row.m_help : HelpWithoutTerminal(row);
         if (row.m_group == group && !help.empty()) {
-            strText += HelpLine(row, help);
+            AppendHelpLine(strText, row, help);
         }
     }
-    return strText;
 }
 
 std::string HelpText(const std::string& strProgram, bool bTerminal) {
-    return "Usage: " + strProgram + " [OPTION]...\n"
-           "Installs what this archive carries. Without options it runs the installation\n" +
-           (bTerminal ? "wizard: in a window when there is a display, else on the terminal.\n"
-                      : "wizard in a window.\n") +
-           HelpGroup(EOptionGroup::Install, "Installing without the wizard:", bTerminal) +
-           HelpGroup(EOptionGroup::Output, "What an installation prints:", bTerminal) +
-           HelpGroup(EOptionGroup::Action, "Other actions:", bTerminal) +
-           "\n"
-           "A successful installation ends with one line on standard output: the entries,\n"
-           "the bytes, the target directory and the time it took. Messages go to standard\n"
-           "error; progress is shown on a terminal only.\n"
-           "Exit status: 0 done, 1 damaged archive, 2 cancelled, 3 usage error (also a\n"
-           "wrong password or a licence not accepted), 4 extraction failed.\n";
+    std::string strText = Concat({"Usage: ", strProgram,
+                                  " [OPTION]...\n"
+                                  "Installs what this archive carries. Without options it runs the installation\n",
+                                  bTerminal ? "wizard: in a window when there is a display, else on the terminal.\n"
+                                            : "wizard in a window.\n"});
+    AppendHelpGroup(strText, EOptionGroup::Install, "Installing without the wizard:", bTerminal);
+    AppendHelpGroup(strText, EOptionGroup::Output, "What an installation prints:", bTerminal);
+    AppendHelpGroup(strText, EOptionGroup::Action, "Other actions:", bTerminal);
+    strText += "\n"
+               "A successful installation ends with one line on standard output: the entries,\n"
+               "the bytes, the target directory and the time it took. Messages go to standard\n"
+               "error; progress is shown on a terminal only.\n"
+               "Exit status: 0 done, 1 damaged archive, 2 cancelled, 3 usage error (also a\n"
+               "wrong password or a licence not accepted), 4 extraction failed.\n";
+    return strText;
 }
 
 } // namespace

@@ -117,7 +117,7 @@ public:
         const unsigned nPercent = count == 0 ? 0U : static_cast<unsigned>(100ULL * index / count);
         // One line, redrawn in place and cut to a common terminal width.
         const std::string strLine = ShortenInMiddle(text, 70);
-        std::fputs(("\r\033[K" + PadLeft(std::to_string(nPercent), 3) + "% " + strLine).c_str(), m_context.m_pErr);
+        std::fputs(Concat({"\r\033[K", PadLeft(std::to_string(nPercent), 3), "% ", strLine}).c_str(), m_context.m_pErr);
         std::fflush(m_context.m_pErr);
         m_bProgressShown = true;
     }
@@ -243,7 +243,7 @@ int CCommandLineRun::EnterPassword() {
     case ESecretLine::Interrupted:
         return ExitCancelled;
     case ESecretLine::Failed:
-        Message("cannot read the password: " + strError);
+        Message(Concat({"cannot read the password: ", strError}));
         return ExitUsage;
     }
     const bool bAccepted = !strPassword.empty() && theProject.VerifyPassword(strPassword.c_str());
@@ -270,14 +270,14 @@ int CCommandLineRun::OpenPayload(CZipReader& reader) {
         // piece as it is read, as the extraction engine does: no copy.
         reader.Open(theProject.PayloadView(m_payloadFile.GetBytes()));
     } catch (const std::exception& e) {
-        Message(std::string("the archive is damaged: ") + e.what());
+        Message(Concat({"the archive is damaged: ", e.what()}));
         return ExitDamaged;
     }
     return ExitDone;
 }
 
 std::string Counted(std::uint64_t nCount, const char* pszOne, const char* pszMany) {
-    return std::to_string(nCount) + " " + (nCount == 1 ? pszOne : pszMany);
+    return Concat({std::to_string(nCount), " ", nCount == 1 ? pszOne : pszMany});
 }
 
 // "Installed 1690 entries (52345678 bytes) into /opt/demo in 1.25 s.", and
@@ -285,15 +285,14 @@ std::string Counted(std::uint64_t nCount, const char* pszOne, const char* pszMan
 std::string InstallSummary(const CExtractionEngine::CRunTotals& totals, const std::string& strTarget,
                            CMonotonicClock::duration elapsed) {
     const auto nHundredths = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() / 10;
-    const std::string strSeconds =
-        std::to_string(nHundredths / 100) + (nHundredths % 100 < 10 ? ".0" : ".") + std::to_string(nHundredths % 100);
-    std::string strLine = "Installed " + Counted(totals.m_nEntries, "entry", "entries") + " (" +
-                          Counted(totals.m_nBytes, "byte", "bytes") + ") into " + EscapeForTerminal(strTarget) +
-                          " in " + strSeconds + " s";
+    std::string strLine = Concat({"Installed ", Counted(totals.m_nEntries, "entry", "entries"), " (",
+                                  Counted(totals.m_nBytes, "byte", "bytes"), ") into ", EscapeForTerminal(strTarget),
+                                  " in ", std::to_string(nHundredths / 100), nHundredths % 100 < 10 ? ".0" : ".",
+                                  std::to_string(nHundredths % 100), " s"});
     if (totals.m_nKept != 0) {
-        strLine += "; " + Counted(totals.m_nKept, "existing file", "existing files") + " kept";
+        strLine.append("; ").append(Counted(totals.m_nKept, "existing file", "existing files")).append(" kept");
     }
-    return strLine + ".\n";
+    return strLine.append(".\n");
 }
 
 std::string ModeText(const CZipEntryInfo& info) {
@@ -342,8 +341,8 @@ int CCommandLineRun::List() {
         ++nCount;
     }
     std::fputs("------------                                ----\n", pOut);
-    std::fputs((PadLeft(std::to_string(nTotal), 12) + "                                " + std::to_string(nCount) +
-                (nCount == 1 ? " entry\n" : " entries\n"))
+    std::fputs(Concat({PadLeft(std::to_string(nTotal), 12), "                                ", std::to_string(nCount),
+                       nCount == 1 ? " entry\n" : " entries\n"})
                    .c_str(),
                pOut);
     return ExitDone;
@@ -362,7 +361,7 @@ int CCommandLineRun::Check() {
         try {
             reader.Extract(i, [](std::span<const std::uint8_t>) {});
         } catch (const std::exception& e) {
-            Message("damaged entry '" + info.m_strName + "': " + e.what());
+            Message(Concat({"damaged entry '", info.m_strName, "': ", e.what()}));
             return ExitDamaged;
         }
         if (m_context.m_interrupted && m_context.m_interrupted()) {
@@ -370,7 +369,7 @@ int CCommandLineRun::Check() {
         }
     }
     if (!m_options.m_bQuiet) {
-        std::fputs((Counted(reader.GetCount(), "entry", "entries") + " checked: all sound.\n").c_str(),
+        std::fputs(Concat({Counted(reader.GetCount(), "entry", "entries"), " checked: all sound.\n"}).c_str(),
                    m_context.m_pOut);
     }
     return ExitDone;
@@ -401,7 +400,7 @@ int CCommandLineRun::ChooseTarget(std::string& strTarget) {
         ExpandTargetDir(strTarget);
         TrimTargetDir(strTarget);
         if (theProject.TargetDirForced != 0 && strTarget != strArchiveTarget) {
-            Message("this archive installs into " + strArchiveTarget + " only; --target cannot change it");
+            Message(Concat({"this archive installs into ", strArchiveTarget, " only; --target cannot change it"}));
             return ExitUsage;
         }
     } else if (strArchiveTarget.empty()) {
@@ -419,7 +418,7 @@ int CCommandLineRun::ChooseTarget(std::string& strTarget) {
         if (!CanAsk() ||
             GetUi().ShowMessageBox(strQuestion, EMessageBoxButtons::YesNo, EMessageBoxIcon::None, ButtonId::No) !=
                 ButtonId::Yes) {
-            Message(strQuestion + (CanAsk() ? " No." : " Not without a terminal to ask on."));
+            Message(Concat({strQuestion, CanAsk() ? " No." : " Not without a terminal to ask on."}));
             return ExitFailed;
         }
     }
@@ -442,8 +441,8 @@ int CCommandLineRun::ChooseTarget(std::string& strTarget) {
 
 int CCommandLineRun::Install() {
     if (!theProject.LicenseText.empty() && !m_options.m_bAcceptLicence) {
-        Message("this archive has a licence: read it with '" + m_context.m_strProgram +
-                " --show-licence' and accept it with --accept-licence");
+        Message(Concat({"this archive has a licence: read it with '", m_context.m_strProgram,
+                        " --show-licence' and accept it with --accept-licence"}));
         return ExitUsage;
     }
     if (const int nStatus = EnterPassword(); nStatus != ExitDone) {

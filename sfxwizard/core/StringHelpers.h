@@ -1,9 +1,14 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
 // Small helpers for the 8-bit texts of the archive project.
+
+// The pieces one after another, made in one allocation, where a chain of
+// `+` makes and destroys a temporary string at every step.
+[[nodiscard]] std::string Concat(std::initializer_list<std::string_view> pieces);
 
 // The whitespace of the C locale: space, tab, LF, vertical tab, form feed, CR.
 inline bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }

@@ -8,6 +8,7 @@
 #include "MemoryFile.h"
 #include "ProgramFile.h"
 #include "ResourceSource.h"
+#include "StringHelpers.h"
 #include "cli/CommandLineRun.h"
 #include "ui/UiContext.h"
 #include "wizard/SfxApp.h"
@@ -64,7 +65,7 @@ int RunStub(const std::vector<std::string>& args, const CStubRunners& runners) {
     // so, rather than call its archive damaged.
     if (const std::string strWhyNot = GetResourceSource().WhyUnavailable(); !strWhyNot.empty()) {
         const std::string strName = GetProgramFileName();
-        std::fputs(((strName.empty() ? "sfxwizard" : strName) + ": " + strWhyNot + "\n").c_str(), stderr);
+        std::fputs(Concat({strName.empty() ? "sfxwizard" : strName, ": ", strWhyNot, "\n"}).c_str(), stderr);
         return ExitFailed;
     }
     if (args.empty() || IsCommandLineRefused()) {
@@ -77,8 +78,9 @@ int RunStub(const std::vector<std::string>& args, const CStubRunners& runners) {
     CCommandLineOptions options;
     std::string strError;
     if (!ParseCommandLine(args, options, strError)) {
-        std::fputs((strProgram + ": " + strError + "\nTry '" + strProgram + " --help' for more information.\n").c_str(),
-                   stderr);
+        std::fputs(
+            Concat({strProgram, ": ", strError, "\nTry '", strProgram, " --help' for more information.\n"}).c_str(),
+            stderr);
         return ExitUsage;
     }
     switch (options.m_action) {
@@ -89,7 +91,7 @@ int RunStub(const std::vector<std::string>& args, const CStubRunners& runners) {
         std::fputs(runners.m_help(strProgram).c_str(), stdout);
         return ExitDone;
     case CCommandLineOptions::EAction::Version:
-        std::fputs((strProgram + " (sfxwizard " SFX_VERSION ")\n").c_str(), stdout);
+        std::fputs(Concat({strProgram, " (sfxwizard " SFX_VERSION ")\n"}).c_str(), stdout);
         return ExitDone;
     default:
         return runners.m_runCommandLine(options, strProgram);
