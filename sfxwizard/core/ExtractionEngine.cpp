@@ -15,6 +15,7 @@
 #include "Paths.h"
 #include "RunCreations.h"
 #include "StringHashSet.h"
+#include "StringHelpers.h"
 #include "ZipReader.h"
 #include "resources/ResourceIds.h"
 #include "resources/StringTable.h"
@@ -32,8 +33,8 @@ constexpr std::uint32_t kDefaultFolderMode = 0777;
 // Why an entry cannot be extracted: the earlier thing of this run that its
 // name reaches on this target, under another name.
 std::string DescribeCollision(const CRunCreation& earlier, const std::string& name) {
-    return "'" + earlier.m_strName + "' and '" + name + "' are the same " + (earlier.m_bFolder ? "folder" : "file") +
-           " on this target";
+    return Concat({"'", earlier.m_strName, "' and '", name, "' are the same ", earlier.m_bFolder ? "folder" : "file",
+                   " on this target"});
 }
 
 // The names that the target system holds as written.
@@ -72,7 +73,7 @@ public:
         }
         std::string insert = LowerCaseAscii(m_strStatusText);
         if (!m_strReason.empty()) {
-            insert += ": " + m_strReason;
+            insert.append(": ").append(m_strReason);
         }
         return FormatResourceString(IDS_ERR_EXTRACT, insert);
     }
@@ -285,8 +286,8 @@ void CExtractionEngine::CRun::ExtractEntry(const CZipReader& reader, CDecodeAhea
         return;
     }
     if (SystemPathLength(destination) >= kMaxTargetPath) {
-        Fail("its path is longer than the " + std::to_string(kMaxTargetPath - 1) +
-             " characters that the system takes");
+        Fail(Concat({"its path is longer than the ", std::to_string(kMaxTargetPath - 1),
+                     " characters that the system takes"}));
         return;
     }
     std::string linkTarget;

@@ -8,10 +8,12 @@ ESecretLine SecretLineOutcome(ELineGathered gathered, const std::string& strSour
     case ELineGathered::Line:
         return ESecretLine::Read;
     case ELineGathered::TooLong:
-        strError = strSource + ": the first line is longer than " + std::to_string(kMaxSecretLine) + " bytes";
+        strError = strSource;
+        strError.append(": the first line is longer than ").append(std::to_string(kMaxSecretLine)).append(" bytes");
         break;
     case ELineGathered::Failed:
-        strError = strSource + ": " + strReadError;
+        strError = strSource;
+        strError.append(": ").append(strReadError);
         break;
     case ELineGathered::Interrupted:
         break;

@@ -10,6 +10,7 @@
 #include "ConsoleInterrupt.h"
 #include "LineGatherer.h"
 #include "SecretLineOutcome.h"
+#include "SystemErrorText.h"
 #include "WideText.h"
 
 namespace {
@@ -103,19 +104,6 @@ ELineGathered ReadConsoleLine(HANDLE handle, const std::function<bool()>& isInte
     return ELineGathered::Line;
 }
 
-// The system's own words for an error, as strerror gives them on Linux
-// ("The system cannot find the file specified."); the number only when the
-// system has no text for it.
-std::string ErrorText(DWORD nError) {
-    wchar_t text[256];
-    DWORD nLength = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, nError, 0, text,
-                                   256, nullptr);
-    while (nLength > 0 && text[nLength - 1] <= L' ') {
-        --nLength;
-    }
-    return nLength == 0 ? "error " + std::to_string(nError) : NarrowToUtf8(std::wstring_view(text, nLength));
-}
-
 ESecretLine ReadFrom(HANDLE handle, const std::string& strSource, const char* pszPrompt,
                      const std::function<bool()>& isInterrupted, std::string& strLine, std::string& strError) {
     if (IsConsole(handle)) {
@@ -128,7 +116,7 @@ ESecretLine ReadFrom(HANDLE handle, const std::string& strSource, const char* ps
         const DWORD nError = GetLastError();
         SetConsoleMode(handle, mode);
         std::fputs("\n", stderr);
-        return SecretLineOutcome(gathered, strSource, ErrorText(nError), strLine, strError);
+        return SecretLineOutcome(gathered, strSource, SystemErrorText(nError), strLine, strError);
     }
     // A device that never ends (NUL, a serial port) is refused before it is read.
     const DWORD type = GetFileType(handle);
@@ -144,7 +132,7 @@ ESecretLine ReadFrom(HANDLE handle, const std::string& strSource, const char* ps
             return result;
         },
         kMaxSecretLine, strLine);
-    return SecretLineOutcome(gathered, strSource, ErrorText(nError), strLine, strError);
+    return SecretLineOutcome(gathered, strSource, SystemErrorText(nError), strLine, strError);
 }
 
 } // namespace
@@ -167,7 +155,8 @@ ESecretLine ReadSecretLine(const std::string& path, const char* pszPrompt,
                                      FILE_ATTRIBUTE_NORMAL, nullptr)
                        : INVALID_HANDLE_VALUE;
     if (file == INVALID_HANDLE_VALUE) {
-        strError = path + ": " + ErrorText(GetLastError());
+        strError = path;
+        strError.append(": ").append(SystemErrorText(GetLastError()));
         return ESecretLine::Failed;
     }
     const ESecretLine result = ReadFrom(file, path, pszPrompt, isInterrupted, strLine, strError);
