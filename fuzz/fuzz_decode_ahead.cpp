@@ -63,7 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::vector<std::uint8_t> kLegacyKey = {'f', 'u', 'z', 'z', 'i', 'n', 'g', ' ',
                                                          't', 'h', 'e', ' ', 'v', 'i', 'e', 'w'};
     static constexpr const char* kPassword = "fuzzing the view";
-    static CAuthenticatedProtection protection(kPassword, 1);  // one iteration: the keys are not the point
+    // One iteration: the keys are not the point; the smallest pieces, so
+    // that inputs of a few KiB are hashed in several.
+    static CAuthenticatedProtection protection(kPassword, 1, kMinProtectionPieceSize);
     CBytes legacy;
     CPayloadEncryptor legacyEncryptor(kLegacyKey, legacy);
     legacyEncryptor.Write({data, size});

@@ -173,8 +173,10 @@ void ExpandKey(std::span<const std::uint8_t> pseudoRandomKey, std::string_view i
 
 }  // namespace
 
-CAuthenticatedProtection::CAuthenticatedProtection(const std::string& password, std::uint32_t iterations) {
+CAuthenticatedProtection::CAuthenticatedProtection(const std::string& password, std::uint32_t iterations,
+                                                   std::uint32_t pieceSize) {
     m_protection.m_nIterations = iterations;
+    m_protection.m_nPieceSize = pieceSize;
     if (RAND_bytes(m_protection.m_salt.data(), static_cast<int>(m_protection.m_salt.size())) != 1 ||
         RAND_bytes(m_protection.m_initialChainBlock.data(), static_cast<int>(m_protection.m_initialChainBlock.size())) != 1) {
         throw CPackError("cannot get random bytes for the salt");
@@ -201,21 +203,20 @@ CAuthenticatedProtection::~CAuthenticatedProtection() {
 }
 
 CAuthenticatedEncryptor::CAuthenticatedEncryptor(CAuthenticatedProtection& protection, CByteSink& output)
-    : m_protection(protection), m_output(output), m_pCipher(EVP_CIPHER_CTX_new()) {
-    m_pMac = NewHmacSha256(protection.m_authenticationKey);
-    if (m_pCipher == nullptr || m_pMac == nullptr ||
+    : m_protection(protection), m_output(output), m_pCipher(EVP_CIPHER_CTX_new()), m_pPieceHash(EVP_MD_CTX_new()) {
+    if (m_pCipher == nullptr || m_pPieceHash == nullptr ||
         EVP_EncryptInit_ex(m_pCipher, EVP_aes_256_cbc(), nullptr, protection.m_encryptionKey.data(),
                            protection.m_protection.m_initialChainBlock.data()) != 1 ||
-        EVP_CIPHER_CTX_set_padding(m_pCipher, 0) != 1) {
+        EVP_CIPHER_CTX_set_padding(m_pCipher, 0) != 1 || EVP_DigestInit_ex(m_pPieceHash, EVP_sha256(), nullptr) != 1) {
         EVP_CIPHER_CTX_free(m_pCipher);
-        EVP_MAC_CTX_free(m_pMac);
-        throw CPackError("cannot set up AES-256 and HMAC-SHA256");
+        EVP_MD_CTX_free(m_pPieceHash);
+        throw CPackError("cannot set up AES-256 and SHA-256");
     }
 }
 
 CAuthenticatedEncryptor::~CAuthenticatedEncryptor() {
     EVP_CIPHER_CTX_free(m_pCipher);  // wipes the key schedule
-    EVP_MAC_CTX_free(m_pMac);
+    EVP_MD_CTX_free(m_pPieceHash);
 }
 
 void CAuthenticatedEncryptor::EncryptAndSend(std::span<const std::uint8_t> wholeBlocks) {
@@ -225,12 +226,39 @@ void CAuthenticatedEncryptor::EncryptAndSend(std::span<const std::uint8_t> whole
         m_buffer.resize(count);
         int written = 0;
         if (EVP_EncryptUpdate(m_pCipher, m_buffer.data(), &written, wholeBlocks.data(), static_cast<int>(count)) != 1 ||
-            static_cast<std::size_t>(written) != count || EVP_MAC_update(m_pMac, m_buffer.data(), count) != 1) {
+            static_cast<std::size_t>(written) != count) {
             throw CPackError("AES-256 encryption failed");
         }
+        HashStored(m_buffer);
         m_output.Write(m_buffer);
         wholeBlocks = wholeBlocks.subspan(count);
     }
+}
+
+void CAuthenticatedEncryptor::HashStored(std::span<const std::uint8_t> stored) {
+    const std::uint64_t pieceSize = m_protection.m_protection.m_nPieceSize;
+    while (!stored.empty()) {
+        const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(pieceSize - m_nInPiece, stored.size()));
+        if (EVP_DigestUpdate(m_pPieceHash, stored.data(), take) != 1) {
+            throw CPackError("SHA-256 failed");
+        }
+        m_nInPiece += take;
+        stored = stored.subspan(take);
+        if (m_nInPiece == pieceSize) {
+            FinishPiece();
+        }
+    }
+}
+
+void CAuthenticatedEncryptor::FinishPiece() {
+    CSha256Digest digest{};
+    unsigned length = 0;
+    if (EVP_DigestFinal_ex(m_pPieceHash, digest.data(), &length) != 1 || length != digest.size() ||
+        EVP_DigestInit_ex(m_pPieceHash, EVP_sha256(), nullptr) != 1) {
+        throw CPackError("SHA-256 failed");
+    }
+    m_pieceDigests.push_back(digest);
+    m_nInPiece = 0;
 }
 
 void CAuthenticatedEncryptor::Finish() {
@@ -239,10 +267,20 @@ void CAuthenticatedEncryptor::Finish() {
         EncryptAndSend({m_pending, kBlockSize});
         m_nPending = 0;
     }
+    if (m_nInPiece != 0) {
+        FinishPiece();
+    }
     m_protection.m_protection.m_nPlainSize = m_nWritten;
     const auto header = m_protection.m_protection.Header();
-    if (EVP_MAC_update(m_pMac, header.data(), header.size()) != 1) {
+    const std::unique_ptr<EVP_MAC_CTX, decltype(&EVP_MAC_CTX_free)> mac(NewHmacSha256(m_protection.m_authenticationKey),
+                                                                        &EVP_MAC_CTX_free);
+    if (!mac || EVP_MAC_update(mac.get(), header.data(), header.size()) != 1) {
         throw CPackError("HMAC-SHA256 failed");
     }
-    FinishHmac(m_pMac, m_protection.m_protection.m_tag);
+    for (const CSha256Digest& digest : m_pieceDigests) {
+        if (EVP_MAC_update(mac.get(), digest.data(), digest.size()) != 1) {
+            throw CPackError("HMAC-SHA256 failed");
+        }
+    }
+    FinishHmac(mac.get(), m_protection.m_protection.m_tag);
 }

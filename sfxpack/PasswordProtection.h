@@ -67,7 +67,8 @@ private:
 // the other). The keys are wiped when it goes.
 class CAuthenticatedProtection {
 public:
-    CAuthenticatedProtection(const std::string& password, std::uint32_t iterations = kProtectionIterations);
+    CAuthenticatedProtection(const std::string& password, std::uint32_t iterations = kProtectionIterations,
+                             std::uint32_t pieceSize = kProtectionPieceSize);
     ~CAuthenticatedProtection();
     CAuthenticatedProtection(const CAuthenticatedProtection&) = delete;
     CAuthenticatedProtection& operator=(const CAuthenticatedProtection&) = delete;
@@ -81,8 +82,9 @@ public:
 // Encrypts a ZIP payload on its way to another sink as the stub's reader
 // expects it: AES-256-CBC under the encryption key from the block's initial
 // chain block, the last block filled up with zeros; the HMAC-SHA256 of the
-// stored bytes and the block's header is the block's tag (encrypt-then-MAC).
-// Only a block's worth of bytes waits here.
+// block's header and the SHA-256 of each piece of the stored bytes is the
+// block's tag (encrypt-then-MAC). Only a block's worth of bytes waits here,
+// and the digest of each piece as it is done.
 class CAuthenticatedEncryptor : public CWholeBlockSink {
 public:
     CAuthenticatedEncryptor(CAuthenticatedProtection& protection, CByteSink& output);
@@ -100,6 +102,11 @@ private:
     CAuthenticatedProtection& m_protection;
     CByteSink& m_output;
     EVP_CIPHER_CTX* m_pCipher;
-    EVP_MAC_CTX* m_pMac = nullptr;
+    EVP_MD_CTX* m_pPieceHash;
+    std::uint64_t m_nInPiece = 0;  // stored bytes hashed into the current piece
+    std::vector<CSha256Digest> m_pieceDigests;
     std::vector<std::uint8_t> m_buffer;
+
+    void HashStored(std::span<const std::uint8_t> stored);
+    void FinishPiece();
 };

@@ -3,12 +3,14 @@
 #include <algorithm>
 
 #include "Cryptography.h"
+#include "PieceWork.h"
 #include "SecureZero.h"
 
 namespace {
 
-// "SFXP" and the format's version, 1.
-constexpr std::array<std::uint8_t, 8> kMagicAndVersion = {'S', 'F', 'X', 'P', 1, 0, 0, 0};
+// "SFXP" and the format's version, 2 (version 1, with one HMAC over the
+// whole payload, is refused: its archives carry the stub that reads them).
+constexpr std::array<std::uint8_t, 8> kMagicAndVersion = {'S', 'F', 'X', 'P', 2, 0, 0, 0};
 
 constexpr std::string_view kEncryptionInfo = "sfxwizard payload encryption";
 constexpr std::string_view kAuthenticationInfo = "sfxwizard payload authentication";
@@ -50,6 +52,7 @@ std::array<std::uint8_t, kProtectionHeaderSize> CPayloadProtection::Header() con
     std::copy(m_salt.begin(), m_salt.end(), header.begin() + 12);
     std::copy(m_initialChainBlock.begin(), m_initialChainBlock.end(), header.begin() + 28);
     PutLe(header.data() + 44, m_nPlainSize, 8);
+    PutLe(header.data() + 52, m_nPieceSize, 4);
     return header;
 }
 
@@ -70,8 +73,11 @@ std::optional<CPayloadProtection> CPayloadProtection::Decode(std::span<const std
     std::copy_n(block.begin() + 12, kProtectionSaltSize, protection.m_salt.begin());
     std::copy_n(block.begin() + 28, 16, protection.m_initialChainBlock.begin());
     protection.m_nPlainSize = GetLe(block.data() + 44, 8);
+    protection.m_nPieceSize = static_cast<std::uint32_t>(GetLe(block.data() + 52, 4));
     std::copy_n(block.begin() + kProtectionHeaderSize, kProtectionTagSize, protection.m_tag.begin());
-    if (protection.m_nIterations == 0 || protection.m_nIterations > kMaxProtectionIterations) {
+    const std::uint32_t piece = protection.m_nPieceSize;
+    if (protection.m_nIterations == 0 || protection.m_nIterations > kMaxProtectionIterations ||
+        piece < kMinProtectionPieceSize || piece > kMaxProtectionPieceSize || (piece & (piece - 1)) != 0) {
         return std::nullopt;
     }
     return protection;
@@ -92,12 +98,27 @@ CProtectionKeys DeriveProtectionKeys(std::string_view password, const CPayloadPr
     return keys;
 }
 
+std::vector<CSha256Digest> PieceDigests(std::span<const std::uint8_t> stored, std::uint32_t pieceSize,
+                                        const std::function<void()>& first) {
+    std::vector<CSha256Digest> digests((stored.size() + pieceSize - 1) / pieceSize);
+    ForEachPiece(
+        digests.size(),
+        [&](std::size_t i) {
+            const std::size_t offset = i * pieceSize;
+            digests[i] = CSha256().Digest(stored.subspan(offset, std::min<std::size_t>(pieceSize, stored.size() - offset)));
+        },
+        first);
+    return digests;
+}
+
 std::array<std::uint8_t, kProtectionTagSize> ProtectionTag(
-    std::span<const std::uint8_t, kProtectionKeySize> authenticationKey, std::span<const std::uint8_t> stored,
+    std::span<const std::uint8_t, kProtectionKeySize> authenticationKey, std::span<const CSha256Digest> pieceDigests,
     const CPayloadProtection& protection) {
     CHmacSha256 hmac(authenticationKey);
-    hmac.Update(stored);
     hmac.Update(protection.Header());
+    for (const CSha256Digest& digest : pieceDigests) {
+        hmac.Update(digest);
+    }
     return hmac.Finish();
 }
 
@@ -111,8 +132,12 @@ bool AuthenticatePayload(std::string_view password, const CPayloadProtection& pr
         stored.size() - protection.m_nPlainSize >= 16) {
         return false;
     }
-    const CProtectionKeys keys = DeriveProtectionKeys(password, protection);
-    const auto tag = ProtectionTag(keys.m_authentication, stored, protection);
+    // The key is derived on this thread while the others hash the payload.
+    CProtectionKeys keys;
+    const std::vector<CSha256Digest> digests = PieceDigests(stored, protection.m_nPieceSize, [&] {
+        keys = DeriveProtectionKeys(password, protection);
+    });
+    const auto tag = ProtectionTag(keys.m_authentication, digests, protection);
     // Constant time: how much of a forged tag matched is never told.
     std::uint8_t difference = 0;
     for (std::size_t i = 0; i < tag.size(); ++i) {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <span>
 
-// The two primitives of the authenticated protection format, from code that
+// The primitives of the authenticated protection format, from code that
 // others keep: nettle, linked statically, on Linux (posix/CryptographyNettle.cpp);
 // the system's own BCrypt, loaded from the system folder, on Windows
 // (win32/CryptographyBCrypt.cpp). Both throw CTextException when the
@@ -19,6 +19,22 @@ using CSha256Digest = std::array<std::uint8_t, kSha256Size>;
 // the salt and the iteration count.
 void DerivePbkdf2Sha256(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
                         std::uint32_t iterations, std::span<std::uint8_t> key);
+
+// SHA-256 (FIPS 180-4) of whole pieces of bytes, one after another. An
+// object serves one thread at a time; each thread that hashes has its own.
+class CSha256 {
+public:
+    CSha256();
+    ~CSha256();
+    CSha256(const CSha256&) = delete;
+    CSha256& operator=(const CSha256&) = delete;
+
+    [[nodiscard]] CSha256Digest Digest(std::span<const std::uint8_t> bytes);
+
+private:
+    struct CState;
+    std::unique_ptr<CState> m_pState;
+};
 
 // HMAC-SHA256 (RFC 2104) over bytes that arrive in pieces. The key and the
 // state are wiped when the object goes.

@@ -1,4 +1,4 @@
-// The platform's PBKDF2-HMAC-SHA256 and HMAC-SHA256 (nettle on Linux, the
+// The platform's PBKDF2-HMAC-SHA256, HMAC-SHA256 and SHA-256 (nettle on Linux, the
 // system's BCrypt under Windows) against published vectors (RFC 7914
 // section 11, RFC 4231 test cases 1 and 6) and one computed with OpenSSL
 // for a UTF-8 password; the same table runs on both systems.
@@ -74,6 +74,26 @@ TEST(PlatformCryptography, HmacSha256GivesThePublishedTagsInAnyPieces) {
             const CSha256Digest tag = hmac.Finish();
             EXPECT_EQ(Bytes(tag.begin(), tag.end()), FromHex(c.m_pszTag)) << "pieces of " << piece;
         }
+    }
+}
+
+// FIPS 180-4's examples, one object hashing them one after another as the
+// payload's pieces are.
+TEST(PlatformCryptography, Sha256GivesThePublishedDigests) {
+    const struct {
+        const char* m_pszMessage;
+        const char* m_pszDigest;
+    } cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+    };
+    CSha256 hasher;
+    for (const auto& c : cases) {
+        const CSha256Digest digest = hasher.Digest(FromText(c.m_pszMessage));
+        EXPECT_EQ(Bytes(digest.begin(), digest.end()), FromHex(c.m_pszDigest)) << c.m_pszMessage;
     }
 }
 

@@ -4,6 +4,7 @@
 // OpenSSL encrypted it (tests/core/ProtectedFormatWriter.h).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -84,7 +85,9 @@ TEST_F(PayloadProtectionTest, EveryPasswordButThePackedOneIsRefused) {
 // whatever the size's remainder (the last block is filled up with zeros,
 // which the view never shows).
 TEST_F(PayloadProtectionTest, AcceptedPasswordReadsThePayloadBackAsPacked) {
-    for (const std::size_t size : {std::size_t{1}, std::size_t{16}, std::size_t{33}, std::size_t{4096 + 5}}) {
+    // Within one piece, across pieces, and a last piece of one block.
+    for (const std::size_t size : {std::size_t{1}, std::size_t{16}, std::size_t{33}, std::size_t{4096 + 5},
+                                   std::size_t{3 * 4096 + 16}, std::size_t{5 * 4096}}) {
         SCOPED_TRACE(size);
         const Bytes zip = Zip(size);
         const auto payload = protected_format::Protect(zip, "Right One", kIterations, static_cast<std::uint8_t>(size));
@@ -105,7 +108,8 @@ TEST_F(PayloadProtectionTest, AcceptedPasswordReadsThePayloadBackAsPacked) {
 // changed anywhere: an attacker who can rewrite the archive's CRC-32 still
 // cannot change what it installs.
 TEST_F(PayloadProtectionTest, OneChangedByteOfThePayloadOrTheBlockIsRefused) {
-    const Bytes zip = Zip(5000);
+    // Three pieces of 4 KiB and a part of one.
+    const Bytes zip = Zip(3 * 4096 + 1000);
     const auto packed = protected_format::Protect(zip, "Right One", kIterations);
     const struct {
         const char* m_pszWhere;
@@ -113,7 +117,9 @@ TEST_F(PayloadProtectionTest, OneChangedByteOfThePayloadOrTheBlockIsRefused) {
         std::size_t m_nOffset;
     } changes[] = {
         {"first payload byte", false, 0},
-        {"middle of the payload", false, 2500},
+        {"last byte of the first piece", false, 4095},
+        {"middle of the payload", false, 6000},
+        {"first byte of the last piece", false, 3 * 4096},
         {"last payload byte", false, packed.m_stored.size() - 1},
         {"iteration count", true, 8},
         {"salt", true, 12},
@@ -129,6 +135,18 @@ TEST_F(PayloadProtectionTest, OneChangedByteOfThePayloadOrTheBlockIsRefused) {
         EXPECT_FALSE(theProject.VerifyPassword("Right One"));
         EXPECT_TRUE(theProject.ArchiveKey.empty());
     }
+    // Another piece size that the stub takes: the digests are of other pieces.
+    CPayloadProtection otherPieces = *CPayloadProtection::Decode(packed.m_protection);
+    otherPieces.m_nPieceSize *= 2;
+    auto repieced = packed;
+    repieced.m_protection = otherPieces.Encode();
+    ASSERT_TRUE(Load(repieced));
+    EXPECT_FALSE(theProject.VerifyPassword("Right One")) << "piece size";
+    // Two pieces swapped: every digest is right, but not in its place.
+    auto swapped = packed;
+    std::swap_ranges(swapped.m_stored.begin(), swapped.m_stored.begin() + 4096, swapped.m_stored.begin() + 4096);
+    ASSERT_TRUE(Load(swapped));
+    EXPECT_FALSE(theProject.VerifyPassword("Right One")) << "pieces swapped";
     for (const std::size_t size : {packed.m_stored.size() - 16, packed.m_stored.size() + 16}) {
         auto resized = packed;
         resized.m_stored.resize(size);
@@ -148,8 +166,14 @@ TEST_F(PayloadProtectionTest, MalformedBlockFailsTheLoad) {
     magic[0] = 'X';
     blocks.emplace_back("another magic", magic);
     Bytes version = packed.m_protection;
-    version[4] = 2;
+    version[4] = 1;
     blocks.emplace_back("another version", version);
+    for (const std::uint32_t piece : {std::uint32_t{0}, kMinProtectionPieceSize / 2, kMinProtectionPieceSize + 16,
+                                      kMaxProtectionPieceSize * 2}) {
+        CPayloadProtection odd = protection;
+        odd.m_nPieceSize = piece;
+        blocks.emplace_back("a piece size out of range or not a power of two", odd.Encode());
+    }
     protection.m_nIterations = 0;
     blocks.emplace_back("no iterations", protection.Encode());
     protection.m_nIterations = kMaxProtectionIterations + 1;

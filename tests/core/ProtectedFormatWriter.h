@@ -7,7 +7,9 @@
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <openssl/sha.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <stdexcept>
@@ -37,12 +39,22 @@ struct CProtectedPayload {
     Bytes m_protection;  // the PROTECTION block
 };
 
-// Encrypts `zip` for `password` with this salt, initial chain block and
-// iteration count (tests use few iterations; sfxpack writes 600,000).
+inline Bytes Sha256(const std::uint8_t* data, std::size_t size) {
+    unsigned char digest[32];
+    if (SHA256(data, size, digest) == nullptr) {
+        throw std::runtime_error("OpenSSL SHA-256 failed");
+    }
+    return Bytes(digest, digest + 32);
+}
+
+// Encrypts `zip` for `password` with this salt, initial chain block,
+// iteration count and piece size (tests use few iterations and small pieces;
+// sfxpack writes 600,000 and 1 MiB).
 inline CProtectedPayload Protect(const Bytes& zip, std::string_view password, std::uint32_t iterations,
-                                 std::uint8_t seed = 1) {
+                                 std::uint8_t seed = 1, std::uint32_t pieceSize = kMinProtectionPieceSize) {
     CPayloadProtection protection;
     protection.m_nIterations = iterations;
+    protection.m_nPieceSize = pieceSize;
     for (std::size_t i = 0; i < 16; ++i) {
         protection.m_salt[i] = static_cast<std::uint8_t>(seed * 37 + i);
         protection.m_initialChainBlock[i] = static_cast<std::uint8_t>(seed * 101 + 3 * i);
@@ -65,9 +77,12 @@ inline CProtectedPayload Protect(const Bytes& zip, std::string_view password, st
     const Bytes iv(protection.m_initialChainBlock.begin(), protection.m_initialChainBlock.end());
     CProtectedPayload result;
     result.m_stored = openssl_aes::Run(openssl_aes::Direction::Encrypt, openssl_aes::Mode::Cbc, encryptionKey, iv, padded);
-    Bytes authenticated = result.m_stored;
     const auto header = protection.Header();
-    authenticated.insert(authenticated.end(), header.begin(), header.end());
+    Bytes authenticated(header.begin(), header.end());
+    for (std::size_t offset = 0; offset < result.m_stored.size(); offset += pieceSize) {
+        const Bytes digest = Sha256(result.m_stored.data() + offset, std::min<std::size_t>(pieceSize, result.m_stored.size() - offset));
+        authenticated.insert(authenticated.end(), digest.begin(), digest.end());
+    }
     const Bytes tag = Hmac(authenticationKey, authenticated);
     std::copy(tag.begin(), tag.end(), protection.m_tag.begin());
     result.m_protection = protection.Encode();

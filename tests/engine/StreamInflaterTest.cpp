@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "Crc32Combine.h"
 #include "Inflater.h"
 #include "ZipBuilder.h"
 #include "ZipException.h"
@@ -122,6 +123,19 @@ TEST(Crc32ByTables, AgreesWithZlibAtEveryLengthAlignmentAndSplit) {
         EXPECT_EQ(Crc32ByTables(Crc32ByTables(0, whole.first(split)), whole.subspan(split)), zlibCrc(whole)) << split;
     }
     EXPECT_EQ(Crc32ByTables(0, bytes), zlibCrc(bytes));
+}
+
+// Two pieces' CRCs put together give the CRC of the whole, wherever it is
+// cut, an empty piece on either side among them.
+TEST(Crc32Combine, GivesTheCrcOfTheWholeAtEverySplit) {
+    const Bytes bytes = Pattern(5000);
+    const std::span whole(bytes);
+    for (const std::size_t split : {std::size_t{0}, std::size_t{1}, std::size_t{15}, std::size_t{16}, std::size_t{255},
+                                    std::size_t{4096}, std::size_t{4999}, std::size_t{5000}}) {
+        const std::uint32_t first = Crc32(0, whole.first(split));
+        const std::uint32_t second = Crc32(0, whole.subspan(split));
+        EXPECT_EQ(Crc32Combine(first, second, whole.size() - split), Crc32(0, whole)) << split;
+    }
 }
 
 // The CRC of the build (libdeflate's on Linux, the tables on Windows) runs

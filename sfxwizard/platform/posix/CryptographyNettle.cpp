@@ -2,12 +2,29 @@
 
 #include <nettle/hmac.h>
 #include <nettle/pbkdf2.h>
+#include <nettle/sha2.h>
 
 #include "SecureZero.h"
 
 void DerivePbkdf2Sha256(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
                         std::uint32_t iterations, std::span<std::uint8_t> key) {
     pbkdf2_hmac_sha256(password.size(), password.data(), iterations, salt.size(), salt.data(), key.size(), key.data());
+}
+
+struct CSha256::CState {
+    sha256_ctx m_context;
+};
+
+CSha256::CSha256() : m_pState(std::make_unique<CState>()) {}
+
+CSha256::~CSha256() = default;
+
+CSha256Digest CSha256::Digest(std::span<const std::uint8_t> bytes) {
+    CSha256Digest digest{};
+    sha256_init(&m_pState->m_context);
+    sha256_update(&m_pState->m_context, bytes.size(), bytes.data());
+    sha256_digest(&m_pState->m_context, digest.size(), digest.data());
+    return digest;
 }
 
 struct CHmacSha256::CState {
