@@ -39,7 +39,7 @@ constexpr std::array kOptions{
     COptionRow{EOption::Version, "version", "", '\0', "", G::Action, "print the version"},
 };
 
-static_assert(kOptions.size() == static_cast<std::size_t>(EOption::NoProgress) + 1, "one row per option");
+static_assert(kOptions.size() == kOptionCount, "one row per option");
 
 } // namespace
 

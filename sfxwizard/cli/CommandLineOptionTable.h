@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string_view>
 
@@ -24,6 +25,9 @@ enum class EOption {
     Quiet,
     NoProgress,
 };
+
+// The number of options, one row each.
+constexpr std::size_t kOptionCount = static_cast<std::size_t>(EOption::NoProgress) + 1;
 
 // Where --help lists an option.
 enum class EOptionGroup {

@@ -1,6 +1,8 @@
 #include "cli/CommandLineOptions.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <string_view>
 
 #include "StringHelpers.h"
@@ -100,10 +102,6 @@ std::string OptionFault(std::string_view typed, std::string_view fault) {
     return Concat({"option '", typed, "' ", fault});
 }
 
-std::string Spelling(const COptionRow& row) {
-    return Concat({"--", row.m_name});
-}
-
 std::optional<EOverwrite> ParseOverwrite(std::string_view value) {
     if (value == "ask") {
         return EOverwrite::Ask;
@@ -146,7 +144,9 @@ bool GoesWith(EAction action, EOption option) {
 bool ParseCommandLine(const std::vector<std::string>& args, CCommandLineOptions& options, std::string& strError) {
     options = CCommandLineOptions{};
     std::optional<EOption> action;     // the option that chose the action
-    std::vector<EOption> given;
+    // The options in the order given; each may be given once.
+    std::array<EOption, kOptionCount> given{};
+    std::size_t nGiven = 0;
     bool bAutoRunGiven = false;
     bool bNoAutoRunGiven = false;
 
@@ -186,11 +186,11 @@ bool ParseCommandLine(const std::vector<std::string>& args, CCommandLineOptions&
             strError = OptionFault(typed, "takes no value");
             return false;
         }
-        if (std::find(given.begin(), given.end(), pRow->m_option) != given.end()) {
+        if (std::find(given.begin(), given.begin() + nGiven, pRow->m_option) != given.begin() + nGiven) {
             strError = OptionFault(typed, "is given twice");
             return false;
         }
-        given.push_back(pRow->m_option);
+        given[nGiven++] = pRow->m_option;
 
         switch (pRow->m_option) {
         case EOption::Help:
@@ -255,7 +255,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CCommandLineOptions&
         return true;
     }
     if (!action.has_value()) {
-        options.m_action = given.empty() ? EAction::Wizard : EAction::Install;
+        options.m_action = nGiven == 0 ? EAction::Wizard : EAction::Install;
         return true;
     }
     switch (*action) {
@@ -272,9 +272,9 @@ bool ParseCommandLine(const std::vector<std::string>& args, CCommandLineOptions&
         options.m_action = EAction::ConsoleWizard;
         break;
     }
-    for (const EOption option : given) {
+    for (const EOption option : std::span(given).first(nGiven)) {
         if (option != *action && !GoesWith(options.m_action, option)) {
-            strError = Concat({Spelling(OptionRow(option)), " cannot be used with ", Spelling(OptionRow(*action))});
+            strError = Concat({"--", OptionRow(option).m_name, " cannot be used with --", OptionRow(*action).m_name});
             return false;
         }
     }

@@ -75,22 +75,30 @@ void WrapLine(std::string_view line, std::size_t nWidth, std::vector<std::string
     lines.emplace_back(line);
 }
 
-// One thing the terminal shows: a character (one column) or an escape or
-// tab expansion (one column per byte of its text); a line end has none.
-struct CTerminalUnit {
-    std::string m_strText;
-    std::size_t m_nColumns;
+// The text as the terminal shows it, cut into units: a character (one
+// column) or an escape or tab expansion (one column per byte of its text);
+// a line end has none. A unit is kept or dropped whole.
+struct CTerminalText {
+    struct CUnit {
+        std::size_t m_nEnd; // where the unit ends in m_strShown
+        std::size_t m_nColumns;
+    };
+    std::string m_strShown;
+    std::vector<CUnit> m_units;
+
+    void Add(std::string_view text, std::size_t nColumns) {
+        m_strShown += text;
+        m_units.push_back(CUnit{m_strShown.size(), nColumns});
+    }
+    // The shown text of the units [nFirst, nLast).
+    [[nodiscard]] std::string_view Units(std::size_t nFirst, std::size_t nLast) const {
+        const std::size_t nBegin = nFirst == 0 ? 0 : m_units[nFirst - 1].m_nEnd;
+        const std::size_t nEnd = nLast == 0 ? 0 : m_units[nLast - 1].m_nEnd;
+        return std::string_view(m_strShown).substr(nBegin, nEnd - nBegin);
+    }
 };
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-std::string HexEscape(char cPrefix, std::uint32_t nValue, int nDigits) {
-    std::string strEscape = {'\\', cPrefix};
-    for (int nShift = 4 * (nDigits - 1); nShift >= 0; nShift -= 4) {
-        strEscape += kHexDigits[(nValue >> nShift) & 0xF];
-    }
-    return strEscape;
-}
 
 // Characters beyond C0 and C1 that move the cursor, reorder what follows
 // or hide it: the line and paragraph separators (a new line on terminals
@@ -141,55 +149,61 @@ std::size_t DecodeUtf8(std::string_view text, std::uint32_t& nCode) {
     return nLength;
 }
 
-std::vector<CTerminalUnit> TerminalUnits(std::string_view text, bool bKeepLineEnds) {
+CTerminalText TerminalText(std::string_view text, bool bKeepLineEnds) {
     constexpr std::size_t kTabStop = 8;
-    std::vector<CTerminalUnit> units;
+    constexpr std::string_view kTabBlanks = "        ";
+    CTerminalText shown;
     std::size_t nColumn = 0;
-    const auto add = [&](std::string strText, std::size_t nColumns) {
+    const auto add = [&](std::string_view unit, std::size_t nColumns) {
         nColumn += nColumns;
-        units.push_back(CTerminalUnit{std::move(strText), nColumns});
+        shown.Add(unit, nColumns);
+    };
+    // "\\x1B", "\\u202E": a character shown by its number, nDigits hex digits.
+    const auto addEscape = [&](char cPrefix, std::uint32_t nValue, int nDigits) {
+        char escape[8] = {'\\', cPrefix};
+        std::size_t nLength = 2;
+        for (int nShift = 4 * (nDigits - 1); nShift >= 0; nShift -= 4) {
+            escape[nLength++] = kHexDigits[(nValue >> nShift) & 0xF];
+        }
+        add(std::string_view(escape, nLength), nLength);
     };
     for (std::size_t i = 0; i < text.size();) {
         const auto cByte = static_cast<unsigned char>(text[i]);
         if (bKeepLineEnds && cByte == '\n') {
-            units.push_back(CTerminalUnit{"\n", 0});
+            shown.Add("\n", 0);
             nColumn = 0;
             ++i;
         } else if (bKeepLineEnds && cByte == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
             ++i;
         } else if (cByte == '\t') {
             const std::size_t nBlanks = kTabStop - nColumn % kTabStop;
-            add(std::string(nBlanks, ' '), nBlanks);
+            add(kTabBlanks.substr(0, nBlanks), nBlanks);
             ++i;
         } else if (cByte < 0x20 || cByte == 0x7F) {
-            add(HexEscape('x', cByte, 2), 4);
+            addEscape('x', cByte, 2);
             ++i;
         } else if (cByte < 0x80) {
-            add(std::string(1, static_cast<char>(cByte)), 1);
+            add(text.substr(i, 1), 1);
             ++i;
         } else if (std::uint32_t nCode = 0; const std::size_t nLength = DecodeUtf8(text.substr(i), nCode)) {
             if (nCode <= 0x9F || IsLayoutControl(nCode)) {
-                add(HexEscape('u', nCode, 4), 6);
+                addEscape('u', nCode, 4);
             } else {
-                add(std::string(text.substr(i, nLength)), 1);
+                add(text.substr(i, nLength), 1);
             }
             i += nLength;
         } else {
-            add(HexEscape('x', cByte, 2), 4);
+            addEscape('x', cByte, 2);
             ++i;
         }
     }
-    return units;
+    return shown;
 }
 
 } // namespace
 
 std::string EscapeForTerminal(std::string_view text, bool bKeepLineEnds) {
-    std::string strShown;
-    for (const CTerminalUnit& unit : TerminalUnits(text, bKeepLineEnds)) {
-        strShown += unit.m_strText;
-    }
-    return strShown;
+    return TerminalText(text, bKeepLineEnds).m_strShown;
 }
 
 std::string StripMnemonic(std::string_view text) {
@@ -265,37 +279,31 @@ std::string NormaliseAnswer(std::string_view text) {
 }
 
 std::string ShortenInMiddle(std::string_view text, std::size_t nWidth) {
-    const std::vector<CTerminalUnit> units = TerminalUnits(text, false);
+    const CTerminalText shown = TerminalText(text, false);
+    const std::size_t nCount = shown.m_units.size();
     std::size_t nTotal = 0;
-    for (const CTerminalUnit& unit : units) {
+    for (const CTerminalText::CUnit& unit : shown.m_units) {
         nTotal += unit.m_nColumns;
     }
-    std::string strHead;
-    std::size_t nUsed = 0;
-    const auto takeHead = [&](std::size_t nRoom) {
-        for (const CTerminalUnit& unit : units) {
-            if (nUsed + unit.m_nColumns > nRoom) {
-                break;
-            }
-            nUsed += unit.m_nColumns;
-            strHead += unit.m_strText;
+    // The number of leading units that fit in nRoom columns.
+    const auto headUnits = [&](std::size_t nRoom) {
+        std::size_t nUnits = 0;
+        for (std::size_t nUsed = 0; nUnits < nCount && nUsed + shown.m_units[nUnits].m_nColumns <= nRoom; ++nUnits) {
+            nUsed += shown.m_units[nUnits].m_nColumns;
         }
+        return nUnits;
     };
-    if (nTotal <= nWidth) {
-        takeHead(nTotal);
-        return strHead;
-    }
-    if (nWidth <= 3) {
-        takeHead(nWidth);
-        return strHead;
+    if (nTotal <= nWidth || nWidth <= 3) {
+        return std::string(shown.Units(0, headUnits(std::min(nTotal, nWidth))));
     }
     const std::size_t nKeep = nWidth - 3;
-    takeHead(nKeep / 2);
-    std::string strTail;
-    std::size_t nTailUsed = 0;
-    for (auto it = units.rbegin(); it != units.rend() && nTailUsed + it->m_nColumns <= nKeep - nKeep / 2; ++it) {
-        nTailUsed += it->m_nColumns;
-        strTail.insert(0, it->m_strText);
+    const std::size_t nHead = headUnits(nKeep / 2);
+    // The trailing units that fit in the rest.
+    std::size_t nTail = nCount;
+    for (std::size_t nUsed = 0; nTail > 0 && nUsed + shown.m_units[nTail - 1].m_nColumns <= nKeep - nKeep / 2; --nTail) {
+        nUsed += shown.m_units[nTail - 1].m_nColumns;
     }
-    return strHead + "..." + strTail;
+    std::string strShort(shown.Units(0, nHead));
+    strShort.append("...").append(shown.Units(nTail, nCount));
+    return strShort;
 }
