@@ -1,5 +1,6 @@
 #include "cli/CommandLineRun.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -116,8 +117,13 @@ public:
         }
         const unsigned nPercent = count == 0 ? 0U : static_cast<unsigned>(100ULL * index / count);
         // One line, redrawn in place and cut to a common terminal width.
-        const std::string strLine = ShortenInMiddle(text, 70);
-        std::fputs(Concat({"\r\033[K", PadLeft(std::to_string(nPercent), 3), "% ", strLine}).c_str(), m_context.m_pErr);
+        std::string strLine = ShortenInMiddle(text, 70);
+        // The percentage right-aligned in three columns; it is at most 100.
+        char szPercent[] = "\r\033[K  0% ";
+        for (unsigned n = std::min(nPercent, 100U), i = 6; n != 0; n /= 10, --i) {
+            szPercent[i] = static_cast<char>('0' + n % 10);
+        }
+        std::fputs(strLine.insert(0, szPercent).c_str(), m_context.m_pErr);
         std::fflush(m_context.m_pErr);
         m_bProgressShown = true;
     }
@@ -285,10 +291,12 @@ std::string Counted(std::uint64_t nCount, const char* pszOne, const char* pszMan
 std::string InstallSummary(const CExtractionEngine::CRunTotals& totals, const std::string& strTarget,
                            CMonotonicClock::duration elapsed) {
     const auto nHundredths = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() / 10;
+    // ".05": the hundredths of a second, two digits.
+    const char szHundredths[] = {'.', static_cast<char>('0' + nHundredths % 100 / 10),
+                                 static_cast<char>('0' + nHundredths % 10), '\0'};
     std::string strLine = Concat({"Installed ", Counted(totals.m_nEntries, "entry", "entries"), " (",
                                   Counted(totals.m_nBytes, "byte", "bytes"), ") into ", EscapeForTerminal(strTarget),
-                                  " in ", std::to_string(nHundredths / 100), nHundredths % 100 < 10 ? ".0" : ".",
-                                  std::to_string(nHundredths % 100), " s"});
+                                  " in ", std::to_string(nHundredths / 100), szHundredths, " s"});
     if (totals.m_nKept != 0) {
         strLine.append("; ").append(Counted(totals.m_nKept, "existing file", "existing files")).append(" kept");
     }
