@@ -24,22 +24,22 @@ function(sfx_target_defaults target)
 endfunction()
 
 # The parts of the stub whose speed no user can notice (the wizard, its
-# front-ends, the command line) are optimised for size: every archive
-# carries them (on Windows with -Oz). The engine, the cipher and the ZIP
-# reader keep -O2 (on Windows only the table cipher: zlib does the
-# inflating there).
+# front-ends, the command line) are optimised for size, with -Oz: every
+# archive carries them. The engine, the cipher and the ZIP reader keep -O2
+# (on Windows only the table cipher: zlib does the inflating there).
 #
-# On Windows the stub is also linked with link-time optimisation (see
-# sfxwizard/wizard): its objects carry the compiler's intermediate code
-# beside their machine code, which every other program links as usual
-# (-fno-lto; the compiler would otherwise optimise each test program's link
-# as well).
-if(WIN32)
-  add_link_options($<$<NOT:$<CONFIG:Debug>>:-fno-lto>)
-endif()
+# The stub is also linked with link-time optimisation across its own
+# libraries (see sfxwizard/wizard), by GCC in optimised builds: the objects
+# of those libraries carry the compiler's intermediate code beside their
+# machine code, which every other program links as usual (-fno-lto; the
+# compiler would otherwise optimise each test program's link as well). Each
+# function keeps the optimisation level it was compiled with.
+set(SFX_STUB_LTO $<AND:$<CXX_COMPILER_ID:GNU>,$<NOT:$<CONFIG:Debug>>>)
+add_link_options($<${SFX_STUB_LTO}:-fno-lto>)
+function(sfx_stub_library target)
+  target_compile_options(${target} PRIVATE $<${SFX_STUB_LTO}:-flto -ffat-lto-objects>)
+endfunction()
 function(sfx_optimize_for_size target)
-  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:$<IF:$<BOOL:${WIN32}>,-Oz,-Os>>)
-  if(WIN32)
-    target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-flto -ffat-lto-objects>)
-  endif()
+  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Oz>)
+  sfx_stub_library(${target})
 endfunction()
