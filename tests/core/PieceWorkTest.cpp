@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <stdexcept>
@@ -33,25 +34,32 @@ TEST(ForEachPiece, DoesEveryPieceOnceWithOrWithoutAFirstTask) {
     }
 }
 
-TEST(ForEachPiece, ThrowsWhatAPieceOrTheFirstTaskThrew) {
-    constexpr std::size_t kCount = 1000000;
+// Each piece but the failing one takes a millisecond, so that running on
+// after a failure would take the other threads a second at least, far more
+// than any pause of the failing one.
+TEST(ForEachPiece, ThrowsWhatAPieceOrTheFirstTaskThrewAndStopsTheOthers) {
+    constexpr std::size_t kCount = 1000;
+    const auto slowPiece = [](std::atomic<std::size_t>& started) {
+        started.fetch_add(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+
     std::atomic<std::size_t> started{0};
     EXPECT_THROW(ForEachPiece(kCount,
                               [&](std::size_t i) {
-                                  started.fetch_add(1);
                                   if (i == 3) {
                                       throw std::runtime_error("piece 3");
                                   }
+                                  slowPiece(started);
                               }),
                  std::runtime_error);
-    // The others stop at their next piece.
-    EXPECT_LT(started.load(), kCount);
+    EXPECT_LT(started.load(), kCount - 1);
 
-    std::atomic<int> pieces{0};
+    std::atomic<std::size_t> pieces{0};
     EXPECT_THROW(ForEachPiece(
-                     4, [&](std::size_t) { pieces.fetch_add(1); }, [] { throw std::length_error("first"); }),
+                     kCount, [&](std::size_t) { slowPiece(pieces); }, [] { throw std::length_error("first"); }),
                  std::length_error);
-    EXPECT_LE(pieces.load(), 4);
+    EXPECT_LT(pieces.load(), kCount);
 }
 
 }  // namespace
